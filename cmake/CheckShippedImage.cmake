@@ -1,0 +1,35 @@
+# Checks each shipped program: PE format FORMAT, Windows GUI subsystem, and an import table
+# naming only DLLs that Windows itself provides.
+#   cmake -DOBJDUMP=... -DFORMAT=pei-i386 -DFILES="a.exe;b.bin" -P CheckShippedImage.cmake
+cmake_minimum_required(VERSION 3.25)
+
+set(SYSTEM_DLLS KERNEL32.DLL USER32.DLL GDI32.DLL ADVAPI32.DLL SHELL32.DLL OLE32.DLL
+                COMCTL32.DLL VERSION.DLL MSVCRT.DLL)
+
+foreach(file IN LISTS FILES)
+  execute_process(COMMAND ${OBJDUMP} -p ${file} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${file}: objdump failed")
+  endif()
+  if(NOT dump MATCHES "file format ${FORMAT}\n")
+    message(FATAL_ERROR "${file}: not ${FORMAT}")
+  endif()
+  if(NOT dump MATCHES "Subsystem[ \t]+00000002")
+    message(FATAL_ERROR "${file}: not a Windows GUI program")
+  endif()
+  string(REGEX MATCHALL "DLL Name: [^\n]+" names "${dump}")
+  if(names STREQUAL "")
+    message(FATAL_ERROR "${file}: no import table found")
+  endif()
+  foreach(entry IN LISTS names)
+    string(REPLACE "DLL Name: " "" dll "${entry}")
+    string(TOUPPER "${dll}" dll)
+    if(NOT dll IN_LIST SYSTEM_DLLS)
+      message(FATAL_ERROR "${file}: imports ${dll}, which is not a system DLL")
+    endif()
+  endforeach()
+  if(FORMAT STREQUAL "pei-i386" AND NOT dump MATCHES "MajorSubsystemVersion[ \t]+4\n")
+    message(FATAL_ERROR "${file}: subsystem version above 4.0; Windows 95 would refuse it")
+  endif()
+  message(STATUS "${file}: ${FORMAT}, GUI, imports ${names}")
+endforeach()

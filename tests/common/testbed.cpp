@@ -1,0 +1,127 @@
+// Shared test helpers.
+
+#include "testbed.h"
+
+#include <gtest/gtest.h>
+
+std::string TestProgramDir()
+{
+    char path[MAX_PATH * 2];
+    DWORD length = GetModuleFileNameA(nullptr, path, sizeof(path));
+    std::string dir(path, length);
+    dir.erase(dir.rfind('\\') + 1);
+    // Started by its Linux path, the program sees itself as unix\...: open that through \\?\.
+    if (dir.compare(0, 5, "unix\\") == 0)
+        dir = "\\\\?\\" + dir;
+    return dir;
+}
+
+ScratchDir::ScratchDir()
+{
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    path_ = "C:\\norvo-tests\\";
+    if (info != nullptr)
+        path_ += std::string(info->test_suite_name()) + "." + info->name();
+    else
+        path_ += "scratch";
+    for (char& c : path_)
+        if (c == '/')
+            c = '_';
+    path_ += '\\';
+    RemoveTree(path_);
+    CreateDirectoryTree(path_);
+}
+
+ScratchDir::~ScratchDir()
+{
+    RemoveTree(path_);
+}
+
+void RemoveTree(const std::string& dir)
+{
+    std::string base = dir;
+    if (!base.empty() && base.back() != '\\')
+        base += '\\';
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA((base + "*").c_str(), &data);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = data.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            std::string path = base + name;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(path);
+            } else {
+                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(path.c_str());
+            }
+        } while (FindNextFileA(search, &data));
+        FindClose(search);
+    }
+    RemoveDirectoryA(base.c_str());
+}
+
+bool CreateDirectoryTree(const std::string& dir)
+{
+    for (size_t i = 3; i <= dir.size(); i++) {
+        if (i == dir.size() || dir[i] == '\\')
+            CreateDirectoryA(dir.substr(0, i).c_str(), nullptr);
+    }
+    DWORD attributes = GetFileAttributesA(dir.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool CopyFixture(const char* fixtureName, const std::string& destination)
+{
+    std::string source = TestProgramDir() + fixtureName;
+    return CopyFileA(source.c_str(), destination.c_str(), FALSE) != 0;
+}
+
+bool WriteTextFile(const std::string& path, const std::string& text)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file, text.data(), (DWORD)text.size(), &written, nullptr)
+        && written == text.size();
+    CloseHandle(file);
+    return ok;
+}
+
+std::string ReadTextFile(const std::string& path)
+{
+    std::string text;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return text;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read != 0)
+        text.append(buffer, read);
+    CloseHandle(file);
+    return text;
+}
+
+DWORD RunProgram(const std::string& program, const std::string& arguments, DWORD timeoutMs)
+{
+    std::string commandLine = "\"" + program + "\" " + arguments;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process;
+    std::string dir = program.substr(0, program.rfind('\\') + 1);
+    if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        dir.c_str(), &startup, &process))
+        return ~0u;
+    DWORD exitCode = ~0u;
+    if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &exitCode);
+    else
+        TerminateProcess(process.hProcess, ~0u);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return exitCode;
+}

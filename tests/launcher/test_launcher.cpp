@@ -1,0 +1,169 @@
+// SETUP.EXE end to end: started in the test prefix from a C: folder, its message boxes read
+// and dismissed through window messages, its exit code checked.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testbed.h"
+
+namespace {
+
+const DWORD kWaitMs = 30000;
+
+struct FoundBox {
+    DWORD processId;
+    const char* caption;
+    HWND window;
+};
+
+BOOL CALLBACK FindProcessBox(HWND window, LPARAM param)
+{
+    FoundBox* found = (FoundBox*)param;
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    char caption[128], className[32];
+    if (processId == found->processId && IsWindowVisible(window)
+        && GetClassNameA(window, className, sizeof(className))
+        && lstrcmpA(className, "#32770") == 0
+        && GetWindowTextA(window, caption, sizeof(caption)) >= 0
+        && lstrcmpA(caption, found->caption) == 0) {
+        found->window = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A visible dialog-class window of the process with this caption, or null after kWaitMs.
+HWND WaitForBox(const PROCESS_INFORMATION& process, const char* caption)
+{
+    for (DWORD waited = 0; waited < kWaitMs; waited += 50) {
+        FoundBox found = {process.dwProcessId, caption, nullptr};
+        EnumWindows(FindProcessBox, (LPARAM)&found);
+        if (found.window != nullptr)
+            return found.window;
+        if (WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+std::string ItemText(HWND dialog, int id)
+{
+    char text[512] = "";
+    GetDlgItemTextA(dialog, id, text, sizeof(text));
+    return text;
+}
+
+// The launcher's "Beginning Installation..." box: the captionless dialog of the process.
+bool BeginningBoxExists(DWORD processId)
+{
+    FoundBox found = {processId, "", nullptr};
+    EnumWindows(FindProcessBox, (LPARAM)&found);
+    return found.window != nullptr && ItemText(found.window, 101) == "Beginning Installation...";
+}
+
+class Launcher : public testing::Test {
+protected:
+    // A folder with long names, as a CD's or a download's folder may have.
+    void SetUp() override
+    {
+        disk_ = scratch_.path() + "Norvo Installation Files\\First Disk Of The Set\\";
+        ASSERT_TRUE(CreateDirectoryTree(disk_));
+        ASSERT_TRUE(CopyFixture("SETUP.EXE", disk_ + "SETUP.EXE"));
+    }
+
+    void TearDown() override
+    {
+        if (process_.hProcess != nullptr) {
+            if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT)
+                TerminateProcess(process_.hProcess, 99);
+            CloseHandle(process_.hProcess);
+            CloseHandle(process_.hThread);
+        }
+        RegDeleteKeyA(HKEY_CURRENT_USER, kAppDefaults);
+    }
+
+    void StartLauncher(const char* currentDir)
+    {
+        std::string path = disk_ + "SETUP.EXE";
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof(startup);
+        ASSERT_TRUE(CreateProcessA(path.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr,
+                                   currentDir, &startup, &process_));
+    }
+
+    DWORD WaitForExit()
+    {
+        EXPECT_EQ(WaitForSingleObject(process_.hProcess, kWaitMs), WAIT_OBJECT_0);
+        DWORD code = 0xDEAD;
+        GetExitCodeProcess(process_.hProcess, &code);
+        return code;
+    }
+
+    // Reads a message box of the launcher and presses its OK button.
+    void ExpectBox(const char* caption, const char* text)
+    {
+        HWND box = WaitForBox(process_, caption);
+        ASSERT_NE(box, nullptr) << "no box \"" << caption << "\"";
+        EXPECT_EQ(ItemText(box, 0xFFFF), text);
+        EXPECT_FALSE(BeginningBoxExists(process_.dwProcessId))
+            << "the \"Beginning Installation...\" box is still there";
+        SendMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    }
+
+    static constexpr const char* kAppDefaults = "Software\\Wine\\AppDefaults\\SETUP.EXE";
+    ScratchDir scratch_;
+    std::string disk_;
+    PROCESS_INFORMATION process_ = {};
+};
+
+TEST_F(Launcher, RefusesWindowsNT)
+{
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kAppDefaults, 0, nullptr, 0, KEY_WRITE, nullptr,
+                              &key, nullptr), ERROR_SUCCESS);
+    RegSetValueExA(key, "Version", 0, REG_SZ, (const BYTE*)"nt40", 5);
+    RegCloseKey(key);
+    ASSERT_TRUE(CopyFixture("STANDIN.EXE", disk_ + "KOVRIN.BIN"));
+
+    StartLauncher(disk_.c_str());
+    ExpectBox("Incompatible Windows Version",
+              "Norvo does not yet support Windows NT, Setup aborted.");
+    EXPECT_EQ(WaitForExit(), 1u);
+    EXPECT_EQ(GetFileAttributesA((disk_ + "STARTED.TXT").c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the engine must not be started on Windows NT";
+}
+
+TEST_F(Launcher, ReportsMissingEngineAfterItsBoxIsGone)
+{
+    StartLauncher(disk_.c_str());
+    ExpectBox("Error starting setup", "Can not find file KOVRIN.BIN. Setup aborted.");
+    EXPECT_EQ(WaitForExit(), 1u);
+}
+
+TEST_F(Launcher, ReportsAnEngineThatCannotStart)
+{
+    ASSERT_TRUE(WriteTextFile(disk_ + "KOVRIN.BIN", "not a program"));
+    StartLauncher(disk_.c_str());
+    ExpectBox("Error starting setup", "Can not find file KOVRIN.BIN. Setup aborted.");
+    EXPECT_EQ(WaitForExit(), 1u);
+}
+
+TEST_F(Launcher, StartsTheEngineBesideItselfWhateverTheCurrentDirectory)
+{
+    ASSERT_TRUE(CopyFixture("STANDIN.EXE", disk_ + "KOVRIN.BIN"));
+    StartLauncher("C:\\windows");
+    EXPECT_EQ(WaitForExit(), 0u);
+
+    std::string record;
+    for (int i = 0; i < 100 && record.empty(); i++, Sleep(50))
+        record = ReadTextFile(disk_ + "STARTED.TXT");
+    EXPECT_NE(record.find("module=" + disk_ + "KOVRIN.BIN\r\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("cwd=C:\\windows\r\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("box=1\r\n"), std::string::npos)
+        << "the box should be up while the engine starts\n" << record;
+    EXPECT_FALSE(BeginningBoxExists(process_.dwProcessId));
+}
+
+} // namespace
