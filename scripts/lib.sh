@@ -36,3 +36,14 @@ build_arch() {
     fi
     cmake --build "$dir" -j "$(nproc)"
 }
+
+# Configures (first time) and builds the native sanitizer build of the platform-neutral code
+# and its tests into $BUILD/native; its tests are under tests/native there.
+build_native() {
+    dir=$BUILD/native
+    if [ ! -f "$dir/CMakeCache.txt" ]; then
+        cmake -S "$ROOT" -B "$dir" -DNORVO_NATIVE_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            >/dev/null
+    fi
+    cmake --build "$dir" -j "$(nproc)"
+}

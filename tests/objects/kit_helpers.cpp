@@ -1,0 +1,135 @@
+// Test helpers shared by the kit's tests.
+
+#include "kit_helpers.h"
+
+#include <string.h>
+
+int Item::Alive;
+int CountedNode::Alive;
+
+std::string Bytes(std::initializer_list<int> values)
+{
+    std::string bytes;
+    for (int value : values)
+        bytes += (char)value;
+    return bytes;
+}
+
+std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (unsigned char c : bytes) {
+        if (!text.empty())
+            text += ' ';
+        text += digits[c >> 4];
+        text += digits[c & 15];
+    }
+    return text;
+}
+
+int32_t MemoryStream::GetPos()
+{
+    return Status != StreamOk ? 0 : (int32_t)Position;
+}
+
+int32_t MemoryStream::GetSize()
+{
+    return Status != StreamOk ? -1 : (int32_t)Data.size();
+}
+
+bool MemoryStream::Read(void* buffer, uint32_t count)
+{
+    if (Status == StreamOk && Position <= Data.size() && count <= Data.size() - Position) {
+        if (count != 0)
+            memcpy(buffer, Data.data() + Position, count);
+        Position += count;
+        return true;
+    }
+    if (Status == StreamOk)
+        Error(StreamReadError, StreamInfoEndOfData);
+    if (count != 0)
+        memset(buffer, 0, count);
+    return false;
+}
+
+bool MemoryStream::Seek(int32_t position)
+{
+    if (Status != StreamOk)
+        return false;
+    if (position < 0) {
+        Error(StreamSeekError, 131);
+        return false;
+    }
+    Position = (size_t)position;
+    return true;
+}
+
+void MemoryStream::Truncate()
+{
+    if (Status == StreamOk)
+        Data.resize(Position);
+}
+
+bool MemoryStream::Write(const void* buffer, uint32_t count)
+{
+    if (Status != StreamOk)
+        return false;
+    if (Position + count > FailWritesAfter) {
+        Error(StreamWriteError, 112);
+        return false;
+    }
+    if (Data.size() < Position + count)
+        Data.resize(Position + count);
+    if (count != 0)
+        memcpy(&Data[Position], buffer, count);
+    Position += count;
+    return true;
+}
+
+Item::Item(Stream& stream) : Key(0)
+{
+    stream.Read(&Key, sizeof(Key));
+    Alive++;
+}
+
+void Item::Store(Stream& stream) const
+{
+    stream.Write(&Key, sizeof(Key));
+}
+
+int ItemsByKey::Compare(const void* key1, const void* key2)
+{
+    int32_t a = *static_cast<const int32_t*>(key1);
+    int32_t b = *static_cast<const int32_t*>(key2);
+    return (a > b) - (a < b);
+}
+
+const void* ItemsByKey::KeyOf(void* item)
+{
+    return &static_cast<Item*>(item)->Key;
+}
+
+void RegisterKitTestTypes()
+{
+    static StreamRegistration itemType = TypeRegistration<Item>(Item::TypeId);
+    static StreamRegistration nodeType = TypeRegistration<CountedNode>(CountedNode::TypeId);
+    static bool registered;
+    if (!registered) {
+        RegisterType(&itemType);
+        RegisterType(&nodeType);
+        registered = true;
+    }
+}
+
+std::string KeysOf(Collection& items)
+{
+    std::string keys;
+    for (int32_t i = 0; i < items.Count; i++) {
+        if (!keys.empty())
+            keys += ' ';
+        Item* item = static_cast<Item*>(items.At(i));
+        keys += item != nullptr ? std::to_string(item->Key) : "-";
+    }
+    return keys;
+}
