@@ -1,0 +1,148 @@
+// The progress window: one modeless "Please wait..." dialog at a time, in the bottom-right
+// corner of the screen, over the disabled background window.
+
+#include "progress.h"
+
+#include <math.h>
+
+#include "kit.h"
+#include "messages.h"
+#include "pathtext.h"
+#include "resources/resource_ids.h"
+#include "support/strings.h"
+
+HWND ProgressWindow = nullptr;
+bool CancelRequested = false;
+
+// The current work's range; all -1 when none is set. The position is kept wider than the
+// range so that a long run of advances cannot overflow it.
+static int32_t g_low = -1;
+static int32_t g_high = -1;
+static int64_t g_current = -1;
+
+bool OpenProgress(DLGPROC procedure, MessageRef title)
+{
+    if (ProgressWindow != nullptr) {
+        SetProgressTitle(title);
+        return true;
+    }
+    EnableWindow(BackgroundWindow, FALSE);
+    ProgressWindow = CreateDialogParamA(KitInstance(), MAKEINTRESOURCEA(IDD_PROGRESS),
+                                        BackgroundWindow,
+                                        procedure != nullptr ? procedure : ProgressDialogProc, 0);
+    if (ProgressWindow == nullptr)
+        return false;
+    SetProgressTitle(title);
+    ShowWindow(ProgressWindow, SW_SHOW);
+    UpdateWindow(ProgressWindow);
+    CancelRequested = false;
+    return true;
+}
+
+void CloseProgress()
+{
+    EnableWindow(BackgroundWindow, TRUE);
+    if (ProgressWindow != nullptr)
+        DestroyWindow(ProgressWindow);
+    ProgressWindow = nullptr;
+}
+
+void SetProgressTitle(MessageRef title)
+{
+    char loaded[128];
+    if (IsTextId(title))
+        title = LoadText(IdOfText(title), loaded, sizeof(loaded));
+    SetDlgItemPathText(ProgressWindow, IDC_PROGRESS_TITLE, title);
+    PumpMessages(ProgressWindow, false);
+}
+
+void SetProgressText(MessageRef text, const MessageArg* arguments)
+{
+    char line[256];
+    if (arguments != nullptr)
+        FormatMessageText(line, sizeof(line), text, arguments);
+    else if (IsTextId(text))
+        LoadText(IdOfText(text), line, sizeof(line));
+    else
+        StrCopyMax(line, text, sizeof(line) - 1);
+    SetDlgItemPathText(ProgressWindow, IDC_PROGRESS_TEXT, line);
+    PumpMessages(ProgressWindow, false);
+}
+
+void SetProgressRange(int32_t low, int32_t high)
+{
+    SetProgressPercent(-1);
+    g_low = low;
+    g_current = low;
+    g_high = high;
+    if ((int64_t)high - low >= 0)
+        SetProgressPercent(0);
+}
+
+LRESULT SetProgressPercent(int percent)
+{
+    if (ProgressWindow == nullptr)
+        return percent;
+    if (percent == -1) {
+        g_low = g_high = -1;
+        g_current = -1;
+    }
+    SendDlgItemMessageA(ProgressWindow, IDC_PROGRESS_BAR, UM_SETVALUE, (WPARAM)percent, 0);
+    PumpMessages(ProgressWindow, false);
+    return SendMessageA(GetParent(ProgressWindow), UM_SETVALUE, (WPARAM)percent, 0);
+}
+
+void AdvanceProgress(int32_t amount)
+{
+    if (g_low == -1)
+        return;
+    g_current += amount;
+    int64_t span = (int64_t)g_high - g_low;
+    if (span > 0 && g_low <= g_current && g_current <= g_high) {
+        // Rounded to nearest, halves to even (the default rounding of the floating point unit).
+        SetProgressPercent((int)nearbyint((double)(g_current - g_low) / (double)span * 100.0));
+    }
+}
+
+static void SetCancelText(HWND window, const char* text)
+{
+    char standard[260];
+    if (text == nullptr)
+        text = LoadText(IDS_CONFIRM_CANCEL, standard, sizeof(standard));
+    StrRelease((char*)GetWindowLongPtrA(window, DWLP_USER));
+    SetWindowLongPtrA(window, DWLP_USER, (LONG_PTR)StrDuplicate(text));
+}
+
+INT_PTR CALLBACK ProgressDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG: {
+        RECT rect;
+        GetWindowRect(window, &rect);
+        int x = GetSystemMetrics(SM_CXSCREEN) - (rect.right - rect.left) - 5;
+        int y = GetSystemMetrics(SM_CYSCREEN) - (rect.bottom - rect.top) - 5;
+        SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
+        SendMessageA(window, WM_COMMAND, ProgressSetCancelText, 0);
+        return TRUE;
+    }
+    case WM_COMMAND:
+        if (LOWORD(wParam) == ProgressSetCancelText) {
+            SetCancelText(window, (const char*)lParam);
+            return FALSE;
+        }
+        if (LOWORD(wParam) == IDCANCEL) {
+            // The window stays: the work that polls the flag decides when to close it.
+            const char* question = (const char*)GetWindowLongPtrA(window, DWLP_USER);
+            if (ShowMessage(question != nullptr ? question : "", nullptr,
+                            MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, window) == IDYES)
+                CancelRequested = true;
+            return TRUE;
+        }
+        return FALSE;
+    case WM_DESTROY:
+        StrRelease((char*)GetWindowLongPtrA(window, DWLP_USER));
+        SetWindowLongPtrA(window, DWLP_USER, 0);
+        return FALSE;
+    }
+    return FALSE;
+}
