@@ -1,7 +1,9 @@
 # Shared by the scripts: paths, package installation and the two cross builds.
 # Sourced, not run.
 
+# Run as scripts/<name>, or sourced by hand from the top of the tree.
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
+[ -f "$ROOT/scripts/lib.sh" ] || ROOT=$(pwd)
 BUILD=${NORVO_BUILD:-$ROOT/build}
 WINE64=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver

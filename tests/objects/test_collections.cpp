@@ -339,6 +339,20 @@ TEST_F(CollectionTest, LoadOfObjectsAndOfDamagedCounts)
     EXPECT_EQ(empty.Count, 0);
     EXPECT_EQ(empty.Limit, 0);
 
+    // More items than bytes left is damage too, found before any memory is taken for them;
+    // a capacity the rest of the stream could never fill is not restored.
+    MemoryStream tooMany(Bytes({0xFF, 0xFF, 0x40, 0x42, 0x0F, 0x00, 0, 0, 8, 0, 0, 0}));
+    Collection none(tooMany);
+    EXPECT_EQ(tooMany.Status, StreamReadError);
+    EXPECT_EQ(tooMany.ErrorInfo, StreamInfoBadData);
+    EXPECT_EQ(none.Limit, 0);
+    MemoryStream hugeLimit(Bytes({1, 0, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x07, 8, 0, 0, 0}));
+    Collection one(hugeLimit);
+    EXPECT_EQ(hugeLimit.Status, StreamOk);
+    EXPECT_EQ(KeysOf(one), "-");
+    EXPECT_EQ(one.Limit, 1);
+    EXPECT_EQ(one.Delta, 8);
+
     // Items after a failure are whatever Get gives: null.
     MemoryStream cut(stream.Data.substr(0, 13));
     Collection partial(cut);
