@@ -173,13 +173,7 @@ uint32_t Stream::ReadCompact()
     Read(&small, sizeof(small));
     if (small < 0xFF)
         return small;
-    uint16_t medium = 0;
-    Read(&medium, sizeof(medium));
-    if (medium < kLongLength)
-        return medium;
-    uint32_t large = 0;
-    Read(&large, sizeof(large));
-    return large;
+    return ReadCount(); // past the escape byte, the count encoding
 }
 
 bool Stream::WriteCompact(uint32_t value)

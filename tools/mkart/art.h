@@ -11,6 +11,9 @@ void PutLe16(Bytes& out, unsigned value);
 void PutLe32(Bytes& out, uint32_t value);
 bool WriteBytes(const std::string& path, const Bytes& bytes);
 
+// Even-odd test of a point against a polygon given as x0, y0, x1, y1, ...
+bool InPolygon(const std::vector<double>& xy, double x, double y);
+
 // ---- Icons: 16-colour images drawn pixel by pixel ------------------------------------------
 
 enum { Transparent = -1 };

@@ -77,18 +77,20 @@ void Canvas::Polygon(const std::vector<double>& xy, Rgb colour, double alpha)
         top = std::fmin(top, xy[i + 1]);
         bottom = std::fmax(bottom, xy[i + 1]);
     }
-    size_t n = xy.size() / 2;
-    Fill(left, top, right, bottom,
-         [&xy, n](double x, double y) {
-             bool inside = false;
-             for (size_t i = 0, j = n - 1; i < n; j = i++) {
-                 double xi = xy[2 * i], yi = xy[2 * i + 1], xj = xy[2 * j], yj = xy[2 * j + 1];
-                 if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi)
-                     inside = !inside;
-             }
-             return inside;
-         },
+    Fill(left, top, right, bottom, [&xy](double x, double y) { return InPolygon(xy, x, y); },
          colour, alpha);
+}
+
+bool InPolygon(const std::vector<double>& xy, double x, double y)
+{
+    size_t n = xy.size() / 2;
+    bool inside = false;
+    for (size_t i = 0, j = n - 1; i < n; j = i++) {
+        double xi = xy[2 * i], yi = xy[2 * i + 1], xj = xy[2 * j], yj = xy[2 * j + 1];
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi)
+            inside = !inside;
+    }
+    return inside;
 }
 
 void Canvas::VerticalGradient(Rgb top, Rgb bottom)

@@ -120,15 +120,7 @@ bool TitleInk(double px, double py)
     if (y < capTop || y >= baseline)
         return false;
     auto inPolygon = [&](std::initializer_list<double> list) {
-        std::vector<double> xy(list);
-        size_t n = xy.size() / 2;
-        bool inside = false;
-        for (size_t i = 0, j = n - 1; i < n; j = i++) {
-            double xi = xy[2 * i], yi = xy[2 * i + 1], xj = xy[2 * j], yj = xy[2 * j + 1];
-            if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi)
-                inside = !inside;
-        }
-        return inside;
+        return InPolygon(std::vector<double>(list), x, y);
     };
     auto ellipse = [&](double cx, double cy, double rx, double ry) {
         return (x - cx) * (x - cx) / (rx * rx) + (y - cy) * (y - cy) / (ry * ry) <= 1;
