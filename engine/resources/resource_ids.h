@@ -155,6 +155,11 @@
 #define IDS_DUMP_ERROR_CAPTION 31259
 #define IDS_DUMP_CREATED 31260             // %s: the dump's full path
 #define IDS_DUMP_CREATED_CAPTION 31261
+// The x86_64 build's forms of 31211, 31253 and 31256: addresses of 16 hex digits and the
+// 64-bit registers, which %08lX cannot show; the values arrive as ready hex text (%s).
+#define IDS_ACCESS_VIOLATION_WIDE 31264  // %s1 Read/Write access, %s2 address
+#define IDS_FAULT_DESCRIPTION_WIDE 31265 // as 31253, %s4 and %s5 the addresses
+#define IDS_REGISTERS_WIDE 31266         // as 31256, the R.. registers as %s
 
 // ---- Dialogs -------------------------------------------------------------------------------
 
