@@ -1,6 +1,6 @@
-// Native test build only: the few kernel32 types and calls that the platform-neutral engine
-// code and the kit use, over POSIX file descriptors and malloc. Never ships. Sharing modes
-// and attributes are accepted and ignored.
+// Host builds only (native tests, host tools): the few kernel32 types and calls that the
+// platform-neutral engine code and the kit use, over POSIX file descriptors and malloc.
+// Never ships. Sharing modes and attributes are accepted and ignored.
 #pragma once
 
 #include <stddef.h>

@@ -1,4 +1,4 @@
-// Native test build only: kernel32 file, heap and process calls over POSIX.
+// Host builds only (native tests, host tools): kernel32 file, heap and process calls over POSIX.
 
 #include "windows.h"
 

@@ -1,0 +1,361 @@
+// Reading an archive for list, verify and extract.
+
+#include "archive_set.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "archive/block_codec.h"
+#include "byte_stream.h"
+#include "entry_names.h"
+#include "host_files.h"
+#include "message_texts.h"
+#include "objects/file_stream.h"
+
+namespace {
+
+// Stored chunks go through in pieces of this size, as the engine reads them.
+const uint32_t kStoredChunk = 65520;
+
+} // namespace
+
+ArchiveSet::~ArchiveSet()
+{
+    delete open_;
+    delete Directory;
+}
+
+bool ArchiveSet::Open(const char* path, std::string* error)
+{
+    FirstPath = path;
+    if (IsDirectory(path)) {
+        if (!FirstPath.empty() && FirstPath.back() != '/' && FirstPath.back() != '\\')
+            FirstPath += PathSeparator;
+        FirstPath += "SETUP.I01";
+    }
+    FileStream stream(FirstPath.c_str(), OpenRead | ShareRead);
+    if (stream.Status != StreamOk) {
+        *error = FirstPath + ": cannot open (error " + NumberText((uint32_t)stream.ErrorInfo) + ")";
+        return false;
+    }
+    std::string problem;
+    if (!ReadVolumeFrame(stream, &First, &problem)) {
+        *error = FirstPath + ": " + problem;
+        return false;
+    }
+    if (First.Info.VolumeNumber != 1 || First.Info.LastVolumeNumber < 1) {
+        *error = FirstPath + ": is volume " + NumberText(First.Info.VolumeNumber) + " of "
+            + NumberText(First.Info.LastVolumeNumber) + ", not the first volume of a set";
+        return false;
+    }
+    if (First.Info.LastVolume == 0) {
+        *error = FirstPath + ": holds no directory (its LastVolume byte is 0)";
+        return false;
+    }
+    frames_.assign((size_t)First.Info.LastVolumeNumber + 1, VolumeFrame());
+    frames_[1] = First;
+
+    // The directory alone, so that no record can run on into the trailer unnoticed.
+    std::vector<uint8_t> bytes(First.TrailerPos - First.IndexPos);
+    stream.Seek((int32_t)First.IndexPos);
+    if (!bytes.empty())
+        stream.Read(bytes.data(), (uint32_t)bytes.size());
+    if (stream.Status != StreamOk) {
+        *error = FirstPath + ": cannot read the directory";
+        return false;
+    }
+    ByteStream directoryBytes(static_cast<std::vector<uint8_t>&&>(bytes));
+    Directory = new ArchiveDirectory(directoryBytes);
+    if (directoryBytes.Status != StreamOk) {
+        *error = FirstPath + ": the directory at " + NumberText(First.IndexPos)
+            + " is damaged (its records do not fit before the trailer)";
+        return false;
+    }
+    if (directoryBytes.Position != directoryBytes.Data.size()) {
+        *error = FirstPath + ": the directory ends "
+            + NumberText(directoryBytes.Data.size() - directoryBytes.Position)
+            + " bytes before the trailer";
+        return false;
+    }
+    return true;
+}
+
+std::string ArchiveSet::VolumePath(unsigned number) const
+{
+    char path[VolumePathSize];
+    if (!VolumeFileName(FirstPath.c_str(), First.Info, number, path))
+        return std::string();
+    return path;
+}
+
+bool ArchiveSet::Frame(unsigned number, VolumeFrame* frame, std::string* error)
+{
+    if (number < 1 || number >= frames_.size()) {
+        *error = "volume " + NumberText(number) + " is not in the set of "
+            + NumberText(frames_.size() - 1);
+        return false;
+    }
+    if (frames_[number].FileSize == 0) {
+        std::string path = VolumePath(number);
+        FileStream stream(path.c_str(), OpenRead | ShareRead);
+        if (stream.Status != StreamOk) {
+            *error = path + ": cannot open volume " + NumberText(number) + " (error "
+                + NumberText((uint32_t)stream.ErrorInfo) + ")";
+            return false;
+        }
+        VolumeFrame checked;
+        std::string problem;
+        if (!ReadVolumeFrame(stream, &checked, &problem)) {
+            *error = path + ": " + problem;
+            return false;
+        }
+        if (checked.Info.VolumeNumber != number) {
+            *error = path + ": says it is volume " + NumberText(checked.Info.VolumeNumber)
+                + ", not " + NumberText(number);
+            return false;
+        }
+        if (checked.Info.LastVolumeNumber != First.Info.LastVolumeNumber
+            || (checked.Info.MultiVolume != 0) != (First.Info.MultiVolume != 0)) {
+            *error = path + ": belongs to another set (its volume count or multi-volume "
+                            "flag differs from the first volume's)";
+            return false;
+        }
+        frames_[number] = checked;
+    }
+    *frame = frames_[number];
+    return true;
+}
+
+std::string ArchiveSet::Describe(int32_t index)
+{
+    ArchiveEntry* entry = Directory->Entry(index);
+    std::string text = "entry " + NumberText((uint32_t)index + 1) + " (";
+    if (entry->Kind == EntryKindFile)
+        text += std::string(DestinationWord(entry->Destination())) + " ";
+    else
+        text += "kind " + NumberText(entry->Kind) + " ";
+    return text + (entry->Name != nullptr ? entry->Name : "") + ")";
+}
+
+bool ArchiveSet::DataEnd(int32_t index, unsigned volume, uint32_t* end, std::string* error)
+{
+    VolumeFrame frame;
+    if (!Frame(volume, &frame, error))
+        return false;
+    *end = frame.IndexPos;
+    if (index + 1 < Directory->Count) {
+        ArchiveEntry* next = Directory->Entry(index + 1);
+        if (next->Disk == volume)
+            *end = next->Offset;
+    }
+    return true;
+}
+
+bool ArchiveSet::Locate(int32_t index, std::vector<DataPiece>* pieces, std::string* error)
+{
+    pieces->clear();
+    ArchiveEntry* entry = Directory->Entry(index);
+    unsigned volume = entry->Disk;
+    VolumeFrame frame;
+    std::string problem;
+    if (!Frame(volume, &frame, &problem)) {
+        *error = Describe(index) + ": its data cannot be reached: " + problem;
+        return false;
+    }
+    if (entry->Offset < VolumeHeaderSize || entry->Offset > frame.IndexPos) {
+        *error = Describe(index) + ": its data begin at " + NumberText(entry->Offset)
+            + ", outside the data area of volume " + NumberText(volume) + " (23 to "
+            + NumberText(frame.IndexPos) + ")";
+        return false;
+    }
+    bool mayContinue = First.Info.MultiVolume != 0 && (entry->Flags & EntryMayContinue) != 0;
+    if (!mayContinue) {
+        if (entry->Size > frame.IndexPos - entry->Offset) {
+            *error = Describe(index) + ": its " + NumberText(entry->Size) + " bytes at "
+                + NumberText(entry->Offset) + " run past the data area of volume "
+                + NumberText(volume) + ", which ends at " + NumberText(frame.IndexPos);
+            return false;
+        }
+        pieces->push_back({volume, entry->Offset, entry->Size});
+        return true;
+    }
+
+    uint32_t position = entry->Offset, left = entry->Size;
+    for (;;) {
+        uint32_t end;
+        if (!DataEnd(index, volume, &end, &problem)) {
+            *error = Describe(index) + ": its data cannot be reached: " + problem;
+            return false;
+        }
+        if (end < position) {
+            *error = Describe(index) + ": the next entry begins at " + NumberText(end)
+                + " in volume " + NumberText(volume) + ", before this one's data at "
+                + NumberText(position);
+            return false;
+        }
+        uint32_t take = end - position < left ? end - position : left;
+        if (take != 0)
+            pieces->push_back({volume, position, take});
+        left -= take;
+        if (left == 0)
+            return true;
+        if (volume + 1 >= frames_.size()) {
+            *error = Describe(index) + ": " + NumberText(left)
+                + " bytes of its data lie past the last volume";
+            return false;
+        }
+        volume++;
+        position = VolumeHeaderSize;
+    }
+}
+
+bool ArchiveSet::SelectVolume(unsigned number, std::string* error)
+{
+    if (open_ != nullptr && openNumber_ == number)
+        return true;
+    delete open_;
+    open_ = nullptr;
+    VolumeFrame frame;
+    if (!Frame(number, &frame, error))
+        return false;
+    std::string path = VolumePath(number);
+    open_ = new FileStream(path.c_str(), OpenRead | ShareRead);
+    openNumber_ = number;
+    if (open_->Status != StreamOk) {
+        *error = path + ": cannot open (error " + NumberText((uint32_t)open_->ErrorInfo) + ")";
+        delete open_;
+        open_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool ArchiveSet::ReadStored(const std::vector<DataPiece>& pieces, uint64_t position,
+                            uint8_t* buffer, uint32_t count, std::string* error)
+{
+    for (const DataPiece& piece : pieces) {
+        if (count == 0)
+            break;
+        if (position >= piece.Length) {
+            position -= piece.Length;
+            continue;
+        }
+        uint32_t take = piece.Length - (uint32_t)position;
+        if (take > count)
+            take = count;
+        if (!SelectVolume(piece.Volume, error))
+            return false;
+        open_->Seek((int32_t)(piece.Offset + position));
+        open_->Read(buffer, take);
+        if (open_->Status != StreamOk) {
+            *error = VolumePath(piece.Volume) + ": read failed (error "
+                + NumberText((uint32_t)open_->ErrorInfo) + ")";
+            delete open_;
+            open_ = nullptr;
+            return false;
+        }
+        buffer += take;
+        count -= take;
+        position = 0;
+    }
+    if (count != 0) {
+        *error = "read past the end of the entry's data";
+        return false;
+    }
+    return true;
+}
+
+bool ArchiveSet::ReadEntry(int32_t index, StoredFileHeader* header, DataSink* sink,
+                           std::string* error)
+{
+    ArchiveEntry* entry = Directory->Entry(index);
+    std::vector<DataPiece> pieces;
+    if (!Locate(index, &pieces, error))
+        return false;
+    if (entry->Size < StoredFileHeaderSize) {
+        *error = Describe(index) + ": its Size " + NumberText(entry->Size)
+            + " is too small for the 23-byte file header";
+        return false;
+    }
+    uint8_t headerBytes[StoredFileHeaderSize];
+    std::string problem;
+    if (!ReadStored(pieces, 0, headerBytes, sizeof headerBytes, &problem)) {
+        *error = Describe(index) + ": " + problem;
+        return false;
+    }
+    ReadStoredFileHeader(headerBytes, header);
+
+    uint32_t stored = entry->Size - StoredFileHeaderSize;
+    uint64_t position = StoredFileHeaderSize;
+    std::vector<uint8_t> chunk((size_t)MaxBlockSize > kStoredChunk ? (size_t)MaxBlockSize
+                                                                  : kStoredChunk);
+    if (!entry->IsCompressed()) {
+        if (entry->Blocks != nullptr) {
+            *error = Describe(index) + ": it has a block list but its flags say it is stored";
+            return false;
+        }
+        while (stored != 0) {
+            uint32_t take = stored < kStoredChunk ? stored : kStoredChunk;
+            if (!ReadStored(pieces, position, chunk.data(), take, &problem)) {
+                *error = Describe(index) + ": " + problem;
+                return false;
+            }
+            if (sink != nullptr && !sink->Write(chunk.data(), take, error))
+                return false;
+            position += take;
+            stored -= take;
+        }
+        return true;
+    }
+
+    BlockList* blocks = entry->Blocks;
+    if (blocks == nullptr) {
+        *error = Describe(index) + ": its flags say it is compressed, but it has no block list";
+        return false;
+    }
+    uint64_t blockTotal = 0;
+    for (int32_t i = 0; i < blocks->Count; i++) {
+        uint32_t size = blocks->BlockSize(i);
+        if (size == 0 || size > MaxBlockSize) {
+            *error = Describe(index) + ": block " + NumberText((uint32_t)i + 1) + " has size "
+                + NumberText(size) + " (1 to 65535)";
+            return false;
+        }
+        blockTotal += size;
+    }
+    if (blockTotal != stored) {
+        *error = Describe(index) + ": its blocks hold " + NumberText(blockTotal)
+            + " bytes, but its Size leaves " + NumberText(stored) + " after the file header";
+        return false;
+    }
+    std::vector<uint8_t> decoded(MaxBlockOutput);
+    uint64_t produced = 0;
+    for (int32_t i = 0; i < blocks->Count; i++) {
+        uint32_t size = blocks->BlockSize(i);
+        if (!ReadStored(pieces, position, chunk.data(), size, &problem)) {
+            *error = Describe(index) + ": " + problem;
+            return false;
+        }
+        position += size;
+        int result = DecodeBlock(chunk.data(), size, decoded.data());
+        if (result < 0) {
+            *error = Describe(index) + ": block " + NumberText((uint32_t)i + 1) + " of "
+                + NumberText((uint32_t)blocks->Count) + " is damaged and does not decode";
+            return false;
+        }
+        produced += (uint32_t)result;
+        if (produced > blocks->OriginalSize) {
+            *error = Describe(index) + ": its blocks decode to more than its OriginalSize of "
+                + NumberText(blocks->OriginalSize) + " bytes";
+            return false;
+        }
+        if (sink != nullptr && !sink->Write(decoded.data(), (size_t)result, error))
+            return false;
+    }
+    if (produced != blocks->OriginalSize) {
+        *error = Describe(index) + ": its blocks decode to " + NumberText(produced)
+            + " bytes, but its OriginalSize is " + NumberText(blocks->OriginalSize);
+        return false;
+    }
+    return true;
+}

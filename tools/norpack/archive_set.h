@@ -1,0 +1,80 @@
+// An archive opened for looking into it, from its first volume: the volumes' framing checked
+// as each one is needed, the directory loaded from the first volume, each entry's stored
+// data located across volumes by the rules the engine reads them with, and read and decoded.
+// Every position comes from the archive, so every one is checked before it is used: a
+// damaged or hostile archive gives a message, never a read outside a volume's data.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "archive/archive_directory.h"
+#include "volume_frame.h"
+
+class FileStream;
+
+// A stretch of an entry's stored data inside one volume.
+struct DataPiece {
+    unsigned Volume;
+    uint32_t Offset;
+    uint32_t Length;
+};
+
+// Where decoded file bytes go.
+class DataSink {
+public:
+    virtual bool Write(const uint8_t* data, size_t size, std::string* error) = 0;
+
+protected:
+    ~DataSink() = default;
+};
+
+class ArchiveSet {
+public:
+    ArchiveSet() = default;
+    ~ArchiveSet();
+    ArchiveSet(const ArchiveSet&) = delete;
+    ArchiveSet& operator=(const ArchiveSet&) = delete;
+
+    // path: the first volume, or a folder holding SETUP.I01. Checks its framing, that it is
+    // volume 1 and holds the directory, and loads the directory, which must fill the space
+    // between IndexPos and the trailer exactly. False with *error.
+    bool Open(const char* path, std::string* error);
+
+    ArchiveDirectory* Directory = nullptr;
+    VolumeFrame First = {}; // the first volume's framing
+    std::string FirstPath;
+
+    std::string VolumePath(unsigned number) const;
+    // The framing of volume number, checked the first time it is asked for: the file's own
+    // framing, its VolumeNumber, and the set's MultiVolume and LastVolumeNumber.
+    bool Frame(unsigned number, VolumeFrame* frame, std::string* error);
+
+    // "entry 3 (target HELP\NORVO.HLP)", for messages.
+    std::string Describe(int32_t index);
+
+    // The stretches of the entry's stored data, in order, summing to its Size. Damaged:
+    // a volume number outside the set, data before a volume's data area or past its end.
+    bool Locate(int32_t index, std::vector<DataPiece>* pieces, std::string* error);
+
+    // Reads the stored-file header of a kind-1 entry, then its file bytes, decoded, into
+    // sink (which may be null to only check them): blocks that decode, to OriginalSize in
+    // all; the block list matching the entry's flags and Size.
+    bool ReadEntry(int32_t index, StoredFileHeader* header, DataSink* sink, std::string* error);
+
+    // Reads count bytes at position of an entry's stored data.
+    bool ReadStored(const std::vector<DataPiece>& pieces, uint64_t position, uint8_t* buffer,
+                    uint32_t count, std::string* error);
+
+private:
+    std::vector<VolumeFrame> frames_;   // by volume number; FileSize 0 until checked
+    FileStream* open_ = nullptr;        // the volume last read from
+    unsigned openNumber_ = 0;
+
+    bool SelectVolume(unsigned number, std::string* error);
+    // The end of volume's data area for the entry at index: the next entry's Offset when it
+    // begins in that volume, otherwise the volume's IndexPos.
+    bool DataEnd(int32_t index, unsigned volume, uint32_t* end, std::string* error);
+};
