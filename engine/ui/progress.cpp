@@ -19,6 +19,10 @@ bool CancelRequested = false;
 static int32_t g_low = -1;
 static int32_t g_high = -1;
 static int64_t g_current = -1;
+// The percentage last shown. AdvanceProgress passes on only a new one: the bar and the slide
+// panel ignore a repeated value anyway, and each call pumps the window's messages, which costs
+// a server round trip per chunk of a long extraction for nothing.
+static int g_shown = -1;
 
 bool OpenProgress(DLGPROC procedure, MessageRef title)
 {
@@ -87,6 +91,7 @@ LRESULT SetProgressPercent(int percent)
         g_low = g_high = -1;
         g_current = -1;
     }
+    g_shown = percent;
     SendDlgItemMessageA(ProgressWindow, IDC_PROGRESS_BAR, UM_SETVALUE, (WPARAM)percent, 0);
     PumpMessages(ProgressWindow, false);
     return SendMessageA(GetParent(ProgressWindow), UM_SETVALUE, (WPARAM)percent, 0);
@@ -100,7 +105,9 @@ void AdvanceProgress(int32_t amount)
     int64_t span = (int64_t)g_high - g_low;
     if (span > 0 && g_low <= g_current && g_current <= g_high) {
         // Rounded to nearest, halves to even (the default rounding of the floating point unit).
-        SetProgressPercent((int)nearbyint((double)(g_current - g_low) / (double)span * 100.0));
+        int percent = (int)nearbyint((double)(g_current - g_low) / (double)span * 100.0);
+        if (percent != g_shown)
+            SetProgressPercent(percent);
     }
 }
 

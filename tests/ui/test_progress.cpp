@@ -185,6 +185,17 @@ TEST_F(Progress, PercentagesArePassedToTheBackground)
     EXPECT_EQ(BarValue(), -1);
 }
 
+TEST_F(Progress, AdvancingWithinOnePercentIsNotPassedOn)
+{
+    SetProgressRange(0, 1000);
+    AdvanceProgress(1);
+    AdvanceProgress(1);
+    AdvanceProgress(8);
+    AdvanceProgress(4);
+    EXPECT_EQ(BarValue(), 1);
+    EXPECT_EQ(BackgroundPercents(), (std::vector<int>{-1, 0, 1}));
+}
+
 TEST_F(Progress, UnchangedValueNeitherRepaintsNorNotifies)
 {
     SetProgressPercent(37);
