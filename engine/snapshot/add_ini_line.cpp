@@ -1,0 +1,21 @@
+// Adding a line to an INI file of the Windows directory (wininit.ini's [Rename] section).
+
+#include "text_file_model.h"
+
+#include <windows.h>
+
+#include "support/files.h"
+#include "support/strings.h"
+
+bool AddIniLine(const char* section, const char* key, const char* value, const char* fileName)
+{
+    char path[MaxPath];
+    UINT length = GetWindowsDirectoryA(path, MaxPath);
+    if (length == 0 || length >= MaxPath - 1)
+        return false; // no room left for a name
+    AddBackslash(path);
+    if (StrLength(path) + StrLength(fileName) > MaxPath - 1)
+        return false; // a cut name would be another file
+    StrAppend(path, fileName);
+    return AddIniLineToFile(path, FileExists(path), section, key, value);
+}

@@ -1,0 +1,77 @@
+// A text file of the INI kind held in memory as an ordered list of sections, so that a line
+// can be added to a section and the whole file written back. The placement of in-use files
+// adds [Rename] lines to wininit.ini through AddIniLine; the INI change records edit a model.
+//
+// What is kept of a file: every section and line in order, except that leading spaces of a
+// line are dropped, a tab comes back as 8 spaces, a line keeps its first 512 characters, a
+// header line keeps nothing after its "]", a second section of the same name (in any letter
+// case) is dropped with its lines, and a section ends in exactly one blank line.
+#pragma once
+
+#include <stdint.h>
+
+#include "objects/collection.h"
+
+class Stream;
+class TextReader;
+
+enum {
+    MaxIniLine = 512,      // characters of a line that are kept
+    MaxIniAddedLine = 259, // characters of a line AddIniLine builds
+};
+
+class IniSection : public Object {
+public:
+    // Owned (general allocator, StrRelease), "[" name "]". The lines before a file's first header form the section "[]",
+    // which is always the model's first and whose header is never written.
+    char* Header;
+    // Owned strings in file order; a null item is a blank line. Limit 8, delta 16.
+    StringList* Lines;
+
+    // No name (null or ""): "[]"; a name beginning with "[" is taken whole; any other is
+    // wrapped in brackets.
+    explicit IniSection(const char* name);
+    ~IniSection() override;
+
+    // From a line whose first character after leading spaces is "[": the header ends at the
+    // first "]" after that and the rest of the line is dropped. Without a "]" the line's last
+    // character becomes the "]" (a lone "[" gives "[]").
+    static IniSection* FromHeaderLine(const char* line);
+};
+
+// Sections in file order, owned. AddIniLine makes it with limit 200 and delta 100.
+class TextFileModel : public Collection {
+public:
+    TextFileModel(int32_t limit, int32_t delta) : Collection(limit, delta) {}
+};
+
+// Reads the reader's file from its position into the model. 0 when the reader stopped at the
+// end of the file (or at Ctrl-Z): the blank lines that end the last section are then dropped.
+// -1 on any other read error. The reader's error state is cleared in both cases.
+int ReadTextFileModel(TextReader& reader, TextFileModel& model);
+// Writes every section (lines ending in CR LF) at the stream's position. Every section is
+// first made to end in exactly one blank line. Failures stay in the stream's status.
+void WriteTextFileModel(Stream& writer, TextFileModel& model);
+
+// With no name (null or ""), the leading "[]" section; otherwise the first section whose name
+// equals name case-insensitively (a-z only), brackets around name ignored. Null if none.
+IniSection* FindIniSection(TextFileModel& model, const char* name);
+// As FindIniSection; a missing section is created, a nameless one as the first section,
+// any other as the last.
+IniSection* FindOrAddIniSection(TextFileModel& model, const char* name);
+// The lines up to and including the last that is not blank; 0 when all are blank.
+int32_t EffectiveLineCount(IniSection& section);
+
+// Adds key "=" value (cut to 259 characters) to the section, right after its last line that
+// is not blank; the section is created when missing. An existing line with the key stays.
+void InsertIniLine(TextFileModel& model, const char* section, const char* key,
+                   const char* value);
+
+// AddIniLine's work on the file at path: reads it (fileExists) or creates it, inserts the
+// line and writes the file back. False when the file could not be opened, created or read
+// (it is then left as it was) or the writing failed (it may be partly rewritten).
+bool AddIniLineToFile(const char* path, bool fileExists, const char* section, const char* key,
+                      const char* value);
+// The same for fileName in the Windows directory, e.g. ("Rename", "NUL", "C:\X.TMP",
+// "wininit.ini"). Shows no message.
+bool AddIniLine(const char* section, const char* key, const char* value, const char* fileName);
