@@ -4,15 +4,13 @@
 # flags of its own folder (the sanitizer build adds its own).
 set(NORVO_ROOT_DIR ${CMAKE_CURRENT_LIST_DIR}/../..)
 include(${NORVO_ROOT_DIR}/engine/objects/sources.cmake)
+include(${NORVO_ROOT_DIR}/engine/archive/sources.cmake)
 set(NORVO_HOST_KIT_SOURCES
   ${NORVO_ROOT_DIR}/engine/support/strings.cpp
   ${NORVO_ROOT_DIR}/engine/support/paths.cpp
   ${NORVO_ROOT_DIR}/engine/support/memory.cpp
   ${NORVO_ROOT_DIR}/engine/support/runtime.cpp
   ${NORVO_OBJECTS_SOURCES}
-  ${NORVO_ROOT_DIR}/engine/archive/archive_format.cpp
-  ${NORVO_ROOT_DIR}/engine/archive/archive_directory.cpp
-  ${NORVO_ROOT_DIR}/engine/archive/block_decoder.cpp
-  ${NORVO_ROOT_DIR}/engine/archive/block_encoder.cpp
+  ${NORVO_ARCHIVE_SOURCES}
   ${CMAKE_CURRENT_LIST_DIR}/kernel32.cpp)
 set(NORVO_HOST_KIT_INCLUDES ${CMAKE_CURRENT_LIST_DIR} ${NORVO_ROOT_DIR}/engine)

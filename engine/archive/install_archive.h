@@ -1,0 +1,103 @@
+// The engine's reader of the installation archive: opens the first volume and its directory,
+// follows an entry's data across volumes, asks for the next disk on a removable drive, and
+// decodes compressed blocks. Progress, messages and Cancel go through its virtual hooks, which
+// the engine's progress window and message boxes answer.
+#pragma once
+
+#include <stdint.h>
+#include <windows.h>
+
+#include "archive/archive_directory.h"
+#include "support/paths.h"
+#include "ui/texts.h"
+
+class FileStream;
+
+// What BeginDecoding prepares: the decoded output of one block.
+struct DecodingContext {
+    uint8_t* Output; // 65536 bytes from HeapAllocate
+};
+
+enum {
+    ArchiveChunkSize = 65520,  // stored bytes read at a time
+    ArchiveBufferSize = 65536, // input and decoded-output buffers
+};
+
+class InstallArchive : public Object {
+public:
+    FileStream* Stream = nullptr;       // the open volume; null after a failed switch or a cancel
+    int32_t BasePos = 0;                // volumes start at their first byte
+    int32_t IndexPos = 0;               // end of the open volume's data area
+    ArchiveDirectory* Directory = nullptr;
+    char* SourceRoot = nullptr;         // "A:" or "\\SERVER\SHARE": for messages and the drive type
+    char BaseName[MaxPath] = {};        // the first volume's path without its extension
+    char Extension[MaxExtension + 1] = {}; // that extension (".I01")
+    uint8_t CurrentVolume = 0;
+    uint8_t LastVolumeNumber = 0;       // from the first volume
+    uint8_t MultiVolume = 0;            // from the first volume
+    uint8_t LastVolume = 0;             // from the open volume
+    char* TargetDir = nullptr;          // owned copy, ends with a backslash
+    bool RestartNeeded = false;         // a file in use waits for the next Windows start
+
+    InstallArchive() = default;
+    // Slots in order: 0 Done, 1 IsReady, 2 OpenVolume, 3 Progress, 4 Message,
+    // 5 MessageWithFile, 6 Idle, 7 Cancelled, 8 BeginDecoding, 9 EndDecoding, 10 DecodeInto,
+    // 11 Notify. Tests and the benchmark override the hooks.
+    ~InstallArchive() override; // Done: TargetDir, the directory, the open volume, SourceRoot
+
+    virtual bool IsReady(); // true; nothing calls it
+    // Makes a FileStream on name with mode (file_stream.h) the open volume; true when its
+    // Status is 0. On failure Stream holds the failed stream, whose ErrorInfo tells why.
+    virtual bool OpenVolume(const char* name, uint16_t mode);
+    virtual void Progress(int32_t bytes); // advances the progress window, then Idle
+    // A message box with the string-table text id; returns the button pressed.
+    virtual int Message(UINT id, const MessageArg* arguments, UINT flags);
+    // The same for a text whose %f placeholder stands for fileName.
+    virtual int MessageWithFile(UINT id, const char* fileName, UINT flags);
+    virtual void Idle();      // pumps the progress window's messages without waiting
+    virtual bool Cancelled(); // the user has confirmed Cancel
+    // context receives a new context; EndDecoding releases it and returns true.
+    virtual bool BeginDecoding(DecodingContext** context);
+    virtual bool EndDecoding(DecodingContext* context);
+    // Decodes the block of blockSize bytes into the context's buffer and points output at it.
+    // Returns the bytes produced, or BlockDamaged (block_codec.h).
+    virtual int DecodeInto(DecodingContext* context, const uint8_t* block, const uint8_t** output,
+                           uint32_t blockSize);
+    virtual void Notify(const char* path); // the progress window's text line
+
+    // Opens the archive whose first volume is path (SourceDir + "SETUP.I01"): the volume's
+    // header and trailer, then the directory. False when anything fails, with nothing left
+    // open; no message is shown.
+    bool Init(const char* path);
+    void SetTargetDir(const char* path);
+    // Stored bytes (headers included) of all file entries: the progress range.
+    uint32_t TotalSize();
+    // The product title of the archive, or the default product name when it names none.
+    const char* Title();
+    // The first entry of this kind named exactly name, with the open volume positioned at its
+    // data (switching volumes as needed); null when absent, when the switch fails or when the
+    // entry names a volume the set does not have.
+    ArchiveEntry* FindFile(const char* name, uint16_t kind);
+    // Makes volume number the open one, prompting for disks on a removable drive, until it is
+    // there or the user cancels; a damaged trailer or header position ends it at once.
+    bool SwitchVolume(unsigned number);
+    // The file name of volume number into path (MaxPath bytes); false when it does not fit.
+    bool VolumeName(unsigned number, char* path);
+    // The next count bytes of the entry's stored data into buffer (zero-filled first),
+    // crossing into the following volumes when the entry continues there. Returns entry, or
+    // null on a read error, a failed switch, data that run past the set, or Cancel (which
+    // closes the open volume).
+    ArchiveEntry* ReadData(ArchiveEntry* entry, void* buffer, uint32_t count);
+    // Copies count stored bytes of the entry (the bytes after its 23-byte header), decoded
+    // when the entry is compressed, to destination. Returns entry, or null when a read, a
+    // block or the destination failed; a block list that does not fit count is damage.
+    ArchiveEntry* ExtractTo(ArchiveEntry* entry, ::Stream& destination, uint32_t count);
+    // Closes the open volume; the archive stays usable (the next FindFile opens one again).
+    void CloseVolume();
+
+private:
+    // The end of the open volume's data area for entry: the next entry's Offset when that
+    // entry begins in this volume, otherwise IndexPos.
+    int64_t DataEnd(ArchiveEntry* entry);
+    bool ReadPiece(void* buffer, uint32_t count);
+};

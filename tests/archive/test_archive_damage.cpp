@@ -1,0 +1,282 @@
+// Damaged archives: refused first volumes, damaged or missing later volumes with their
+// messages, damaged blocks, and byte flips anywhere, which must never crash the reader nor
+// put a file outside the destination folders.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include "app/setup_dirs.h"
+#include "archive/placement.h"
+#include "reader_testing.h"
+#include "resources/resource_ids.h"
+#include "testbed.h"
+
+namespace {
+
+const int64_t kLastVolumeOffset = 8;
+const int64_t kVersionOffset = 5;
+
+// Points the destinations at folders of the scratch folder.
+struct Destinations {
+    explicit Destinations(const ScratchDir& scratch)
+        : target(scratch / "T\\"), windows(scratch / "W\\"), system(scratch / "S\\")
+    {
+        CreateDirectoryTree(target);
+        CreateDirectoryTree(windows);
+        CreateDirectoryTree(system);
+        lstrcpyA(WindowsDir, windows.c_str());
+        lstrcpyA(SystemDir, system.c_str());
+    }
+    std::string target, windows, system;
+};
+
+TEST(ArchiveDamage, FirstVolumeThatIsNotWholeDoesNotOpen)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string&)> damage;
+    } cases[] = {
+        {"missing", [](const std::string& p) { return DeleteFileA(p.c_str()) != 0; }},
+        {"LastVolume 0", [](const std::string& p) { return SetByte(p, kLastVolumeOffset, 0); }},
+        {"magic", [](const std::string& p) { return FlipByte(p, 1); }},
+        {"version", [](const std::string& p) { return FlipByte(p, kVersionOffset, 0x01); }},
+        {"trailer magic", [](const std::string& p) { return FlipByte(p, -8); }},
+        {"one byte too many", [](const std::string& p) { return WriteBytes(p, FileBytes(p) + "x"); }},
+        {"one byte short", [](const std::string& p) { return TruncateFile(p, (int64_t)FileBytes(p).size() - 1); }},
+        {"23 bytes", [](const std::string& p) { return TruncateFile(p, 23); }},
+        {"trailer size", [](const std::string& p) { return FlipByte(p, -4, 0x01); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir scratch;
+        ASSERT_TRUE(CopyArchive("reader-small", scratch.path()));
+        ASSERT_TRUE(c.damage(scratch / "SETUP.I01"));
+        ScriptedArchive archive;
+        EXPECT_FALSE(archive.Init((scratch / "SETUP.I01").c_str()));
+        EXPECT_EQ(archive.Stream, nullptr);
+        EXPECT_EQ(archive.Directory, nullptr);
+        EXPECT_TRUE(archive.shown.empty()) << "opening shows no message";
+    }
+}
+
+// A broken second volume, met while a file crosses into it on a fixed drive (no prompt):
+// the message, and whether Retry asks again.
+TEST(ArchiveDamage, BrokenNextVolumeEndsTheSwitchWithItsMessage)
+{
+    const UINT retryBox = MB_RETRYCANCEL | MB_ICONHAND;
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string& dir)> damage;
+        UINT id;
+        UINT flags;
+        bool retries; // Retry repeats the attempt
+    } cases[] = {
+        {"missing", [](const std::string& d) { return DeleteFileA((d + "SETUP.I02").c_str()) != 0; },
+         IDS_FILE_NOT_FOUND, retryBox, true},
+        {"not a volume", [](const std::string& d) { return FlipByte(d + "SETUP.I02", 0); },
+         IDS_INVALID_INSTALL_FILE, retryBox, true},
+        {"too short for a volume", [](const std::string& d) { return TruncateFile(d + "SETUP.I02", 20); },
+         IDS_INVALID_INSTALL_FILE, retryBox, true},
+        {"version", [](const std::string& d) { return FlipByte(d + "SETUP.I02", kVersionOffset, 0x01); },
+         IDS_WRONG_FILE_VERSION, retryBox, true},
+        {"another disk", [](const std::string& d) {
+             return CopyFileA((d + "SETUP.IRF").c_str(), (d + "SETUP.I02").c_str(), FALSE) != 0; },
+         IDS_WRONG_DISK_NUMBER, retryBox, true},
+        {"trailer one byte off", [](const std::string& d) {
+             return WriteBytes(d + "SETUP.I02", FileBytes(d + "SETUP.I02") + "x"); },
+         IDS_INSTALL_FILE_CORRUPTED, MB_OK | MB_ICONHAND, false},
+        {"truncated", [](const std::string& d) {
+             return TruncateFile(d + "SETUP.I02", (int64_t)FileBytes(d + "SETUP.I02").size() - 100); },
+         IDS_INSTALL_FILE_CORRUPTED, MB_OK | MB_ICONHAND, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir scratch;
+        Destinations destinations(scratch);
+        std::string dir = scratch / "disk\\";
+        ASSERT_TRUE(CreateDirectoryTree(dir) && CopyArchive("reader-small", dir));
+        ASSERT_TRUE(c.damage(dir));
+        ScriptedArchive archive;
+        ASSERT_TRUE(archive.Init((dir + "SETUP.I01").c_str()));
+        archive.SetTargetDir(destinations.target.c_str());
+        int answers = 0;
+        archive.answer = [&](const ShownMessage&) { return answers++ == 0 ? IDRETRY : IDCANCEL; };
+
+        EXPECT_FALSE(ExtractAll(archive));
+        ASSERT_FALSE(archive.shown.empty());
+        EXPECT_EQ(archive.shown.size(), c.retries ? 2u : 1u);
+        for (const ShownMessage& shown : archive.shown) {
+            EXPECT_EQ(shown.id, c.id);
+            EXPECT_EQ(shown.flags, c.flags);
+        }
+        if (c.id == IDS_FILE_NOT_FOUND)
+            EXPECT_EQ(archive.shown[0].text, dir + "SETUP.I02") << "the volume's file is named";
+        EXPECT_EQ(archive.Stream, nullptr) << "no volume stays open after a failed switch";
+    }
+}
+
+TEST(ArchiveDamage, RetryFindsTheVolumeOnceItIsThere)
+{
+    for (bool folderGone : {false, true}) {
+        SCOPED_TRACE(folderGone ? "folder gone: drive not ready" : "volume missing");
+        ScratchDir scratch;
+        Destinations destinations(scratch);
+        std::string dir = scratch / "disk\\";
+        ASSERT_TRUE(CreateDirectoryTree(dir) && CopyArchive("reader-small", dir));
+        ScriptedArchive archive;
+        ASSERT_TRUE(archive.Init((dir + "SETUP.I01").c_str()));
+        archive.SetTargetDir(destinations.target.c_str());
+        std::string elsewhere = scratch / "elsewhere";
+        if (folderGone) {
+            // The first volume stays open; the folder moves away under it.
+            ASSERT_TRUE(MoveFileA(dir.substr(0, dir.size() - 1).c_str(), elsewhere.c_str()));
+        } else {
+            ASSERT_TRUE(MoveFileA((dir + "SETUP.I02").c_str(), elsewhere.c_str()));
+        }
+        archive.answer = [&](const ShownMessage&) {
+            if (folderGone)
+                MoveFileA(elsewhere.c_str(), dir.substr(0, dir.size() - 1).c_str());
+            else
+                MoveFileA(elsewhere.c_str(), (dir + "SETUP.I02").c_str());
+            return IDRETRY;
+        };
+        EXPECT_TRUE(ExtractAll(archive));
+        ASSERT_EQ(archive.shown.size(), 1u);
+        if (folderGone) {
+            EXPECT_EQ(archive.shown[0].id, (UINT)IDS_DRIVE_NOT_READY);
+            EXPECT_EQ(archive.shown[0].text, "Drive C: is not ready.\nVerify that the drive door is "
+                                             "closed and the disk is formatted and free of errors.");
+        } else {
+            EXPECT_EQ(archive.shown[0].id, (UINT)IDS_FILE_NOT_FOUND);
+        }
+        EXPECT_EQ(FileBytes(destinations.target + "LIB.DLL"), FixtureBytes("VER950.DLL"));
+    }
+}
+
+TEST(ArchiveDamage, DamagedBlockFailsThatFileOnly)
+{
+    ScratchDir scratch;
+    Destinations destinations(scratch);
+    ASSERT_TRUE(CopyArchive("reader-place", scratch.path()));
+    uint32_t offset = 0, size = 0;
+    {
+        ScriptedArchive archive;
+        ASSERT_TRUE(archive.Init((scratch / "SETUP.I01").c_str()));
+        ArchiveEntry* entry = archive.Directory->Find("README.TXT", EntryKindFile);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(entry->IsCompressed());
+        offset = entry->Offset;
+        size = entry->Size;
+    }
+    // Zero bytes: a compressed block whose first token reaches back before its start.
+    std::string bytes = FileBytes(scratch / "SETUP.I01");
+    bytes.replace(offset + StoredFileHeaderSize, size - StoredFileHeaderSize,
+                  size - StoredFileHeaderSize, '\0');
+    ASSERT_TRUE(WriteBytes(scratch / "SETUP.I01", bytes));
+
+    ScriptedArchive archive;
+    ASSERT_TRUE(archive.Init((scratch / "SETUP.I01").c_str()));
+    archive.SetTargetDir(destinations.target.c_str());
+    EXPECT_FALSE(Extract(archive, "README.TXT"));
+    EXPECT_TRUE(Extract(archive, "NVSYS.TXT")) << "the archive goes on working";
+    EXPECT_EQ(FileBytes(destinations.system + "NVSYS.TXT"), NoteText());
+    EXPECT_TRUE(archive.shown.empty());
+}
+
+// Names every file below dir, relative to it.
+void ListFiles(const std::string& dir, const std::string& prefix, std::set<std::string>* names)
+{
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA((dir + "*").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        std::string name = data.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            ListFiles(dir + name + "\\", prefix + name + "\\", names);
+        else
+            names->insert(prefix + name);
+    } while (FindNextFileA(search, &data));
+    FindClose(search);
+}
+
+// Every byte of the volumes' frames and of the directory, and bytes of the data at a stride,
+// flipped one at a time: opening and extracting everything ends one way or the other, shows
+// only the reader's own messages, and writes only into the three destination folders.
+TEST(ArchiveDamage, FlippedBytesAnywhereStayInsideTheDestinations)
+{
+    ScratchDir scratch;
+    Destinations destinations(scratch);
+    std::string disk = scratch / "disk\\";
+    std::string cwd = scratch / "cwd\\";
+    ASSERT_TRUE(CreateDirectoryTree(disk) && CreateDirectoryTree(cwd));
+    ASSERT_TRUE(CopyArchive("reader-small", disk));
+    char previousDir[MAX_PATH];
+    GetCurrentDirectoryA(sizeof previousDir, previousDir);
+    ASSERT_TRUE(SetCurrentDirectoryA(cwd.c_str()));
+
+    std::vector<std::string> volumes = VolumeNames("reader-small");
+    ASSERT_GE(volumes.size(), 3u);
+    std::vector<std::string> pristine;
+    for (const std::string& name : volumes)
+        pristine.push_back(FixtureBytes(("reader-small\\" + name).c_str()));
+    int32_t indexPos = 0;
+    memcpy(&indexPos, pristine[0].data() + 19, 4);
+
+    const std::set<UINT> readerMessages = {IDS_INVALID_INSTALL_FILE, IDS_WRONG_FILE_VERSION,
+        IDS_INSTALL_FILE_CORRUPTED, IDS_FILE_NOT_FOUND, IDS_WRONG_DISK_NUMBER, IDS_DRIVE_NOT_READY};
+    int opened = 0, completed = 0, runs = 0;
+    for (size_t v = 0; v < volumes.size(); v++) {
+        int64_t size = (int64_t)pristine[v].size();
+        std::vector<int64_t> positions;
+        for (int64_t p = 0; p < size; p++) {
+            bool frame = p < 23 || p >= size - 8;
+            bool directory = v == 0 && p >= indexPos && p < size - 8;
+            if (frame || directory || p % 997 == 0)
+                positions.push_back(p);
+        }
+        for (int64_t p : positions) {
+            SCOPED_TRACE(volumes[v] + " byte " + std::to_string(p));
+            runs++;
+            std::string damaged = pristine[v];
+            damaged[(size_t)p] = (char)~damaged[(size_t)p];
+            ASSERT_TRUE(WriteBytes(disk + volumes[v], damaged));
+            for (const std::string* dir : {&destinations.target, &destinations.windows, &destinations.system})
+                RemoveFilesIn(*dir);
+
+            ScriptedArchive archive;
+            if (!archive.Init((disk + "SETUP.I01").c_str())) {
+                ASSERT_TRUE(WriteBytes(disk + volumes[v], pristine[v]));
+                continue;
+            }
+            opened++;
+            archive.SetTargetDir(destinations.target.c_str());
+            completed += ExtractAll(archive) ? 1 : 0;
+            for (const ShownMessage& shown : archive.shown)
+                EXPECT_TRUE(readerMessages.count(shown.id)) << shown.id << " " << shown.text;
+            std::set<std::string> everything, expected;
+            ListFiles(scratch.path(), "", &everything);
+            for (const std::string& name : volumes)
+                expected.insert("disk\\" + name);
+            for (const std::string& name : everything) {
+                bool inside = name.compare(0, 2, "T\\") == 0 || name.compare(0, 2, "W\\") == 0
+                    || name.compare(0, 2, "S\\") == 0 || expected.count(name);
+                EXPECT_TRUE(inside) << name;
+            }
+            archive.CloseVolume();
+            ASSERT_TRUE(WriteBytes(disk + volumes[v], pristine[v]));
+        }
+    }
+    SetCurrentDirectoryA(previousDir);
+    // The flips must have reached both the refusals and whole extractions.
+    EXPECT_GT(opened, 0);
+    EXPECT_LT(opened, runs);
+    EXPECT_GT(completed, 0);
+}
+
+} // namespace
