@@ -1,0 +1,275 @@
+// The scan pass: the roots of the fixed drives, then a depth-first walk of each drive on an
+// explicit work list, so that a deep tree costs heap rather than stack.
+
+#include "scanner.h"
+
+#include <math.h>
+
+#include "file_table.h"
+#include "objects/collection.h"
+#include "resources/resource_ids.h"
+#include "support/files.h"
+#include "support/memory.h"
+#include "support/strings.h"
+#include "ui/messages.h"
+
+namespace {
+
+// A directory waiting to be scanned.
+class ScanJob : public Stackable {
+public:
+    DirContents* Contents;
+    char* Path; // ends with a backslash; owned
+
+    ScanJob(DirContents* contents, const char* path) : Contents(contents), Path(StrDuplicate(path)) {}
+    ~ScanJob() override { StrRelease(Path); }
+};
+
+// Paths of directories that are listed, and of entries that are entered (with the
+// backslash of a directory), are at most this long.
+const size_t kMaxListedDirectory = 256;
+const size_t kMaxEntryPath = MaxPath - 1;
+
+const uint8_t kFirstDrive = 2; // C:; A: and B: are never looked at
+const uint8_t kLastDrive = 25; // Z:
+
+ScanProgressProc g_progress; // only during a refresh
+bool g_cancel;               // set only by a callback's 0
+double g_done;               // bytes of the files listed so far
+double g_total;              // bytes used on the drives
+
+void Report(uint8_t kind, uintptr_t value)
+{
+    if (g_progress != nullptr && g_progress(kind, value) == 0)
+        g_cancel = true;
+}
+
+uint32_t PercentDone()
+{
+    if (g_done >= g_total)
+        return 100;
+    return (uint32_t)lround(g_done / g_total * 100.0);
+}
+
+void MakeRootPath(char* path, uint8_t drive)
+{
+    path[0] = (char)('A' + drive);
+    path[1] = ':';
+    path[2] = '\\';
+    path[3] = 0;
+}
+
+bool IsExcludedTopDirectory(const char* name)
+{
+    return StrCompareNoCase(name, "RECYCLED") == 0 || StrCompareNoCase(name, "NRVORBIN") == 0;
+}
+
+bool FileHasChanged(const FileEntry* entry, const WIN32_FIND_DATAA& data)
+{
+    uint32_t size = data.nFileSizeHigh != 0 ? 0xFFFFFFFF : data.nFileSizeLow;
+    return CompareFileTime(&data.ftLastWriteTime, &entry->LastWrite) != 0 || size != entry->Size;
+}
+
+// A changed file's entry gives its place to the new one; under TableLock, so that a save
+// never meets a freed entry.
+void ReplaceEntry(DirContents* contents, int32_t index, TableEntry* replacement)
+{
+    EnterCriticalSection(&TableLock);
+    Free(contents->EntryAt(index));
+    contents->AtPut(index, replacement);
+    LeaveCriticalSection(&TableLock);
+}
+
+// Frees the entries the listing did not show (with their subtrees), clears the marks of the
+// others and closes the gaps, all under one hold of TableLock: a save then sees the list
+// either before or after, never with empty slots.
+void DropUnseenEntries(DirContents* contents)
+{
+    EnterCriticalSection(&TableLock);
+    for (int32_t i = 0; i < contents->Count; i++) {
+        TableEntry* entry = contents->EntryAt(i);
+        if (entry->Flags & EntrySeen) {
+            entry->Flags &= ~EntrySeen;
+        } else {
+            Free(entry);
+            contents->AtPut(i, nullptr);
+        }
+    }
+    contents->Pack();
+    LeaveCriticalSection(&TableLock);
+}
+
+// One listed entry of the directory whose path (length characters) is in path. False when
+// the listing of this directory must end (a path too long for the table).
+bool ScanEntry(DirContents* contents, char* path, size_t length, const WIN32_FIND_DATAA& data,
+               ObjectStack& jobs)
+{
+    const char* name = data.cFileName;
+    if (StrCompare(name, ".") == 0 || StrCompare(name, "..") == 0)
+        return true;
+    bool isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (g_progress != nullptr && !isDirectory)
+        g_done += (double)data.nFileSizeHigh * 4294967296.0 + data.nFileSizeLow;
+
+    size_t nameLength = StrLength(name);
+    if (length + nameLength + (isDirectory ? 1 : 0) > kMaxEntryPath) {
+        ShowWarning(TextId(IDS_PATH_TOO_LONG), nullptr);
+        return false;
+    }
+    if (isDirectory && (contents->ContentsFlags & ContentsDriveTop) && IsExcludedTopDirectory(name))
+        return true;
+
+    char* end = StrCopyEnd(path + length, name);
+    if (isDirectory) {
+        end[0] = '\\';
+        end[1] = 0;
+    }
+
+    int32_t index;
+    TableEntry* entry;
+    if (!contents->Find(name, isDirectory ? EntryDirectory : EntryFile, &index)) {
+        entry = isDirectory ? static_cast<TableEntry*>(new DirEntry(data)) : new FileEntry(data);
+        contents->InsertAt(index, entry);
+    } else {
+        entry = contents->EntryAt(index);
+        if (!isDirectory && FileHasChanged(static_cast<FileEntry*>(entry), data)) {
+            entry = new FileEntry(data);
+            ReplaceEntry(contents, index, entry);
+        }
+    }
+    entry->Flags |= EntrySeen;
+    if (isDirectory)
+        jobs.Push(new ScanJob(&static_cast<DirEntry*>(entry)->Contents, path));
+    path[length] = 0;
+    return true;
+}
+
+// Lists the directory whose path is in path (a MaxPath buffer) into its contents. Once the
+// scan is cancelled the directory is still reported and opened, but nothing is read or
+// changed.
+void ScanDirectory(DirContents* contents, char* path, ObjectStack& jobs)
+{
+    Report(ScanEnteringDirectory, (uintptr_t)path);
+    size_t length = StrLength(path);
+    if (length > kMaxListedDirectory)
+        return;
+
+    StrCopy(path + length, "*.*");
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA(path, &data);
+    path[length] = 0;
+    if (search != INVALID_HANDLE_VALUE) {
+        for (bool listed = true; listed && !g_cancel; listed = FindNextFileA(search, &data) != 0) {
+            if (!ScanEntry(contents, path, length, data, jobs))
+                break;
+        }
+        FindClose(search);
+    }
+    if (!g_cancel)
+        DropUnseenEntries(contents);
+    Report(ScanDirectoryDone, PercentDone());
+}
+
+void WalkDrive(TableRoot* root, const char* rootPath)
+{
+    char path[MaxPath];
+    ObjectStack jobs;
+    jobs.Push(new ScanJob(root, rootPath));
+    while (!jobs.IsEmpty()) {
+        ScanJob* job = static_cast<ScanJob*>(jobs.Pop());
+        DirContents* contents = job->Contents;
+        StrCopyMax(path, job->Path, MaxPath - 1);
+        Free(job);
+        ScanDirectory(contents, path, jobs);
+    }
+}
+
+// The DriveRoot of drive taken out of the table (its slot emptied), or null.
+TableRoot* TakeDriveRoot(FileInfoTable* table, uint8_t drive)
+{
+    for (uint8_t i = 0; i < table->RootCount; i++) {
+        TableRoot* root = table->Roots[i];
+        if (root != nullptr && root->RootKind == RootDrive
+            && static_cast<DriveRoot*>(root)->Drive == drive) {
+            table->Roots[i] = nullptr;
+            return root;
+        }
+    }
+    return nullptr;
+}
+
+// One root per fixed drive, in drive order, kept from the table where it had one; every
+// other root (a drive gone or no longer fixed, every share) goes with its tree.
+void RebuildRoots(FileInfoTable* table)
+{
+    TableRoot* roots[kLastDrive - kFirstDrive + 1];
+    uint8_t count = 0;
+    for (uint8_t drive = kFirstDrive; drive <= kLastDrive; drive++) {
+        char rootPath[4];
+        MakeRootPath(rootPath, drive);
+        if (GetDriveTypeA(rootPath) != DRIVE_FIXED)
+            continue;
+        TableRoot* root = TakeDriveRoot(table, drive);
+        roots[count++] = root != nullptr ? root : new DriveRoot(drive);
+    }
+    TableRoot** kept = nullptr;
+    if (count != 0) {
+        kept = (TableRoot**)GeneralAllocate(count * sizeof(TableRoot*));
+        for (uint8_t i = 0; i < count; i++)
+            kept[i] = roots[i];
+    }
+    SetFileInfoTableRoots(kept, count);
+}
+
+double UsedBytes(const char* rootPath)
+{
+    DWORD sectorsPerCluster, bytesPerSector, freeClusters, totalClusters;
+    if (!GetDiskFreeSpaceA(rootPath, &sectorsPerCluster, &bytesPerSector, &freeClusters,
+                           &totalClusters))
+        return 0;
+    double cluster = (double)sectorsPerCluster * bytesPerSector;
+    return cluster * totalClusters - cluster * freeClusters;
+}
+
+uint8_t DriveOf(const TableRoot* root)
+{
+    return static_cast<const DriveRoot*>(root)->Drive; // after RebuildRoots every root is one
+}
+
+int ScanPass()
+{
+    FileInfoTable* table = GetFileInfoTableObject();
+    RebuildRoots(table);
+    char rootPath[4];
+    g_done = g_total = 0;
+    if (g_progress != nullptr) {
+        for (uint8_t i = 0; i < table->RootCount && !g_cancel; i++) {
+            MakeRootPath(rootPath, DriveOf(table->Roots[i]));
+            g_total += UsedBytes(rootPath);
+        }
+    }
+    g_cancel = false;
+    for (uint8_t i = 0; i < table->RootCount && !g_cancel; i++) {
+        MakeRootPath(rootPath, DriveOf(table->Roots[i]));
+        WalkDrive(table->Roots[i], rootPath);
+    }
+    return g_cancel ? ScanCancelled : ScanCompleted;
+}
+
+} // namespace
+
+int RefreshFileInfoTable(ScanProgressProc progress)
+{
+    g_progress = progress;
+    g_cancel = false;
+    // With a use open the table in memory is current; otherwise start from the file, or
+    // from nothing.
+    if (FileInfoTableUseCount == 0
+        && (!FileExists(FileInfoTablePath) || LoadFileInfoTable() != 0))
+        EmptyFileInfoTable();
+    int result = ScanPass();
+    g_progress = nullptr;
+    if (result == ScanCompleted)
+        FileInfoTableUseCount++;
+    return result;
+}

@@ -1,0 +1,451 @@
+// The scanner on the test prefix's real C: drive: the first scan against a plain
+// FindFirstFile walk, refreshes from NORVO.FIT and from memory, roots, cancel, walk order and
+// the long-path rules.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/setup_dirs.h"
+#include "dialog_driver.h"
+#include "kit_helpers.h"
+#include "objects/buffered_stream.h"
+#include "scan_fixture.h"
+#include "snapshot/file_table.h"
+#include "snapshot/scanner.h"
+#include "snapshot_testing.h"
+#include "support/strings.h"
+#include "testbed.h"
+#include "ui_fixtures.h"
+
+namespace {
+
+// What the callback saw.
+struct Call {
+    uint8_t kind;
+    std::string path; // kind 0
+    uint32_t percent; // kind 1
+};
+std::vector<Call> g_calls;
+int g_cancelAt = -1;            // the call (0-based) that answers 0
+std::string g_cancelWhenEntering; // or the directory whose kind-0 call answers 0
+
+int32_t RecordingProgress(uint8_t kind, uintptr_t value)
+{
+    Call call = {kind, kind == ScanEnteringDirectory ? (const char*)value : "", kind == ScanDirectoryDone ? (uint32_t)value : 0};
+    g_calls.push_back(call);
+    if ((int)g_calls.size() - 1 == g_cancelAt)
+        return 0;
+    if (kind == ScanEnteringDirectory && call.path == g_cancelWhenEntering)
+        return 0;
+    return 1;
+}
+
+class Scanner : public ScanTest {
+protected:
+    void SetUp() override
+    {
+        ScanTest::SetUp();
+        g_calls.clear();
+        g_cancelAt = -1;
+        g_cancelWhenEntering.clear();
+    }
+
+    // Files of the given sizes and folders, paths relative to the scratch folder.
+    void Make(const std::vector<std::pair<std::string, int>>& files)
+    {
+        for (const auto& file : files) {
+            std::string path = scratch_ / file.first.c_str();
+            if (path.back() == '\\') {
+                CreateDirectoryTree(path);
+            } else {
+                CreateDirectoryTree(path.substr(0, path.rfind('\\') + 1));
+                ASSERT_TRUE(WriteTextFile(path, std::string(file.second, 'x'))) << path;
+            }
+        }
+    }
+
+    std::vector<std::string> Live() { return ListLive(scratch_.path()); }
+    std::vector<std::string> InTable()
+    {
+        DirContents* contents = FindTableDirectory(scratch_.path());
+        return contents != nullptr ? ListTable(contents, scratch_.path()) : std::vector<std::string>{"(missing)"};
+    }
+    TableEntry* Entry(const char* relative) { return FindTableEntry(scratch_ / relative); }
+};
+
+// Only the drive's own level has excluded directories; the tests' folders of other programs
+// running at the same time change under the walk and are left out of the comparison.
+bool SkipTop(const std::string& name)
+{
+    return lstrcmpiA(name.c_str(), "RECYCLED") == 0 || lstrcmpiA(name.c_str(), "NRVORBIN") == 0;
+}
+
+std::vector<std::string> WithoutOtherTests(std::vector<std::string> lines, const std::string& own)
+{
+    const std::string tests = "C:\\norvo-tests\\";
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [&](const std::string& line) {
+                                   std::string path = line.substr(2);
+                                   return path.compare(0, tests.size(), tests) == 0 && path.size() > tests.size()
+                                       && path.compare(0, own.size(), own) != 0;
+                               }),
+                lines.end());
+    return lines;
+}
+
+// Empty when scanned holds every line of both walks and nothing that neither walk found; else
+// the lines that break that.
+std::string MismatchAgainstWalks(const std::vector<std::string>& scanned, const std::vector<std::string>& before,
+                                 const std::vector<std::string>& after)
+{
+    std::vector<std::string> stable, seen;
+    std::set_intersection(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(stable));
+    std::set_union(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(seen));
+    std::vector<std::string> missing, extra;
+    std::set_difference(stable.begin(), stable.end(), scanned.begin(), scanned.end(), std::back_inserter(missing));
+    std::set_difference(scanned.begin(), scanned.end(), seen.begin(), seen.end(), std::back_inserter(extra));
+    std::string text;
+    for (const std::string& line : missing)
+        text += "- not scanned: " + line + "\n";
+    for (const std::string& line : extra)
+        text += "+ not on the drive: " + line + "\n";
+    return text;
+}
+
+TEST_F(Scanner, FirstScanHoldsWhatAPlainWalkFinds)
+{
+    Make({{"a.txt", 10}, {"B.TXT", 0}, {"sub\\deep\\c.dat", 300}, {"empty\\", 0}, {"RECYCLED\\r.txt", 5},
+          {"NRVORBIN\\n.txt", 5}, {"Long Folder Name\\Another Long Name.text", 12}});
+    // The top-level RECYCLED and NRVORBIN folders are left out; a file of that name is not.
+    CreateDirectoryTree("C:\\RECYCLED\\inside\\");
+    WriteTextFile("C:\\RECYCLED\\inside\\gone.txt", "x");
+    CreateDirectoryTree("C:\\nrvorbin\\");
+    WriteTextFile("C:\\NRVORBIN\\kept.txt", "x");
+    struct Cleanup {
+        ~Cleanup()
+        {
+            RemoveTree("C:\\RECYCLED\\");
+            RemoveTree("C:\\NRVORBIN\\");
+        }
+    } cleanup;
+
+    // Walks just before and just after the scan: whatever other programs change on C: in
+    // between may be found or not, everything else must be found exactly.
+    std::vector<std::string> before = WithoutOtherTests(ListLive("C:\\", SkipTop), scratch_.path());
+    ASSERT_EQ(RefreshFileInfoTable(nullptr), ScanCompleted);
+    std::vector<std::string> after = WithoutOtherTests(ListLive("C:\\", SkipTop), scratch_.path());
+    EXPECT_EQ(FileInfoTableUseCount, 1);
+    FileInfoTable* table = GetFileInfoTableObject();
+    ASSERT_EQ(table->RootCount, 1) << "the test bed has one fixed drive";
+    DriveRoot* root = static_cast<DriveRoot*>(table->Roots[0]);
+    EXPECT_EQ(root->RootKind, RootDrive);
+    EXPECT_EQ(root->Drive, 2);
+    EXPECT_EQ(root->ContentsFlags, ContentsDriveTop);
+
+    std::vector<std::string> scanned = WithoutOtherTests(ListTable(root, "C:\\"), scratch_.path());
+    EXPECT_EQ(MismatchAgainstWalks(scanned, before, after), "");
+    EXPECT_GT(scanned.size(), 100u) << "the whole drive, C:\\windows included";
+    EXPECT_EQ(FindTableEntry("C:\\RECYCLED\\"), nullptr);
+    EXPECT_EQ(FindTableEntry("C:\\NRVORBIN\\"), nullptr);
+    EXPECT_NE(Entry("RECYCLED\\r.txt"), nullptr) << "only the drive's own level is excluded";
+    EXPECT_NE(Entry("NRVORBIN\\n.txt"), nullptr);
+
+    // Names and flags as the listing made them.
+    TableEntry* longName = Entry("Long Folder Name\\Another Long Name.text");
+    ASSERT_NE(longName, nullptr);
+    EXPECT_EQ(longName->Flags, EntryNew);
+    EXPECT_EQ(static_cast<FileEntry*>(longName)->Extra, 0);
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA((scratch_ / "Long Folder Name\\Another Long Name.text").c_str(), &data);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    FindClose(search);
+    EXPECT_EQ(CompareFileTime(&static_cast<FileEntry*>(longName)->LastWrite, &data.ftLastWriteTime), 0);
+    if (data.cAlternateFileName[0] != 0)
+        EXPECT_STREQ(longName->ShortName, data.cAlternateFileName);
+    else
+        EXPECT_EQ(longName->ShortName, nullptr);
+    TableEntry* plain = Entry("a.txt");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->ShortName, nullptr) << "an 8.3 name like the long one is not kept";
+}
+
+TEST_F(Scanner, TopLevelFileNamedLikeAnExcludedFolderIsEntered)
+{
+    ASSERT_TRUE(WriteTextFile("C:\\RECYCLED", "a file, not the folder"));
+    struct Cleanup {
+        ~Cleanup() { DeleteFileA("C:\\RECYCLED"); }
+    } cleanup;
+    ASSERT_EQ(RefreshFileInfoTable(nullptr), ScanCompleted);
+    EXPECT_NE(FindTableEntry("C:\\RECYCLED"), nullptr);
+}
+
+// Sets a file's last-write time one hour later than it is.
+void MoveTimeOn(const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    FILETIME time;
+    GetFileTime(file, nullptr, nullptr, &time);
+    ULARGE_INTEGER value = {{time.dwLowDateTime, time.dwHighDateTime}};
+    value.QuadPart += 36000000000ull;
+    time.dwLowDateTime = value.LowPart;
+    time.dwHighDateTime = value.HighPart;
+    SetFileTime(file, nullptr, nullptr, &time);
+    CloseHandle(file);
+}
+
+TEST_F(Scanner, RefreshReplacesChangedFilesAndKeepsTheRest)
+{
+    for (bool fromFile : {true, false}) {
+        SCOPED_TRACE(fromFile ? "from NORVO.FIT" : "from memory");
+        RemoveTree(scratch_.path());
+        CreateDirectoryTree(scratch_.path());
+        FileInfoTableUseCount = 0;
+        EmptyFileInfoTable();
+        Make({{"time.txt", 5}, {"size.txt", 5}, {"same.txt", 5}, {"readme.txt", 5}, {"names.txt", 3},
+              {"gone\\deep\\y.txt", 1}, {"stays\\z.txt", 1}});
+        ASSERT_EQ(RefreshFileInfoTable(nullptr), ScanCompleted);
+
+        // Mark the recorded entries as an older table would have them: no new flag, an extra
+        // byte; and give one file name lists, as only another program makes them.
+        DirContents* contents = FindTableDirectory(scratch_.path());
+        ASSERT_NE(contents, nullptr);
+        for (int32_t i = 0; i < contents->Count; i++) {
+            TableEntry* entry = contents->EntryAt(i);
+            entry->Flags = 0;
+            if (entry->Key.Kind != EntryDirectory)
+                static_cast<FileEntry*>(entry)->Extra = 7;
+        }
+        int32_t index;
+        ASSERT_TRUE(contents->Find("names.txt", EntryFile, &index));
+        FileEntry* plain = static_cast<FileEntry*>(contents->EntryAt(index));
+        std::string ex = FileBytesEx("names.txt", 0, {"first"}, {"second"});
+        MemoryStream exStream(ex);
+        FileEntryEx* withLists = static_cast<FileEntryEx*>(exStream.Get());
+        ASSERT_NE(withLists, nullptr);
+        withLists->LastWrite = plain->LastWrite;
+        withLists->Size = plain->Size;
+        withLists->Extra = 7;
+        Free(static_cast<TableEntry*>(contents->AtPut(index, withLists)));
+
+        if (fromFile) {
+            SaveFileInfoTable();
+            ReleaseFileInfoTable(false);
+            ASSERT_EQ(GetFileInfoTableObject()->RootCount, 0);
+        }
+
+        MoveTimeOn(scratch_ / "time.txt");
+        ASSERT_TRUE(WriteTextFile(scratch_ / "size.txt", "123456"));
+        ASSERT_TRUE(MoveFileA((scratch_ / "readme.txt").c_str(), (scratch_ / "README.TXT").c_str()));
+        RemoveTree(scratch_ / "gone");
+        Make({{"new.txt", 2}});
+
+        ASSERT_EQ(RefreshFileInfoTable(nullptr), ScanCompleted);
+        EXPECT_EQ(FileInfoTableUseCount, fromFile ? 1 : 2);
+        struct Expect {
+            const char* name;
+            int flags;
+            int extra;
+        };
+        const Expect expected[] = {
+            {"time.txt", EntryNew, 0}, {"size.txt", EntryNew, 0}, {"same.txt", 0, 7},
+            {"readme.txt", 0, 7},      {"new.txt", EntryNew, 0},  {"names.txt", 0, 7},
+        };
+        for (const Expect& e : expected) {
+            SCOPED_TRACE(e.name);
+            TableEntry* entry = Entry(e.name);
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(entry->Flags, e.flags);
+            EXPECT_EQ(static_cast<FileEntry*>(entry)->Extra, e.extra);
+        }
+        EXPECT_STREQ(Entry("readme.txt")->Key.LongName, "readme.txt") << "a change of case only keeps the old name";
+        TableEntry* names = Entry("names.txt");
+        ASSERT_EQ(names->Key.Kind, EntryFileEx);
+        EXPECT_EQ(static_cast<FileEntryEx*>(names)->SecondList.Count, 1) << "an unchanged entry keeps its lists";
+        EXPECT_EQ(static_cast<FileEntry*>(Entry("size.txt"))->Size, 6u);
+        EXPECT_EQ(Entry("gone\\"), nullptr) << "a vanished folder goes with its tree";
+        EXPECT_NE(Entry("stays\\z.txt"), nullptr);
+        EXPECT_EQ(Entry("stays\\")->Flags, 0) << "an existing folder stays as it was";
+        // Apart from the kept case, the table lists what is there.
+        std::vector<std::string> live = Live();
+        std::replace(live.begin(), live.end(), "F " + (scratch_ / "README.TXT") + " 5", "F " + (scratch_ / "readme.txt") + " 5");
+        std::sort(live.begin(), live.end());
+        EXPECT_EQ(InTable(), live) << ListingDifference(InTable(), live);
+    }
+}
+
+TEST_F(Scanner, RootsFollowTheFixedDrives)
+{
+    // A table from a computer where E: was a fixed drive and a share was recorded; C: holds
+    // a file that has gone since.
+    std::string table = TableHeader() + U8(3)
+        + DriveRootBytes(2, ListBytes(1, FileBytes("norvo-no-such-file.txt", "", 0, 1, 1, 0), 1))
+        + DriveRootBytes(4, ListBytes(1, FileBytes("cd.txt", "", 0, 1, 1, 0), 1))
+        + ShareRootBytes("\\\\SERVER\\SHARE", ListBytes(0, "", 0));
+    ASSERT_TRUE(WriteTextFile(scratch_ / "NORVO.FIT", table));
+    ASSERT_EQ(GetDriveTypeA("E:\\"), (UINT)DRIVE_CDROM) << "the test bed's E: is a CD-ROM drive";
+
+    ASSERT_EQ(RefreshFileInfoTable(nullptr), ScanCompleted);
+    FileInfoTable* read = GetFileInfoTableObject();
+    ASSERT_EQ(read->RootCount, 1);
+    EXPECT_EQ(static_cast<DriveRoot*>(read->Roots[0])->Drive, 2);
+    EXPECT_EQ(FindTableEntry("C:\\norvo-no-such-file.txt"), nullptr);
+    EXPECT_NE(FindTableEntry("C:\\windows\\"), nullptr);
+}
+
+TEST_F(Scanner, CancelAtTheFirstCallChangesNothing)
+{
+    // Without a table: the drive gets its root, nothing is read into it.
+    g_cancelAt = 0;
+    EXPECT_EQ(RefreshFileInfoTable(RecordingProgress), ScanCancelled);
+    EXPECT_EQ(FileInfoTableUseCount, 0);
+    ASSERT_EQ(g_calls.size(), 2u);
+    EXPECT_EQ(g_calls[0].kind, ScanEnteringDirectory);
+    EXPECT_EQ(g_calls[0].path, "C:\\");
+    EXPECT_EQ(g_calls[1].kind, ScanDirectoryDone);
+    ASSERT_EQ(GetFileInfoTableObject()->RootCount, 1);
+    EXPECT_EQ(GetFileInfoTableObject()->Roots[0]->Count, 0);
+
+    // With a table in use: it stays as it was, marks and all.
+    g_cancelAt = -1;
+    Make({{"f.txt", 1}});
+    ASSERT_EQ(RefreshFileInfoTable(nullptr), ScanCompleted);
+    std::vector<std::string> before = ListTable(GetFileInfoTableObject()->Roots[0], "C:\\");
+    DeleteFileA((scratch_ / "f.txt").c_str());
+    g_calls.clear();
+    g_cancelAt = 0;
+    EXPECT_EQ(RefreshFileInfoTable(RecordingProgress), ScanCancelled);
+    EXPECT_EQ(FileInfoTableUseCount, 1);
+    EXPECT_EQ(g_calls.size(), 2u);
+    EXPECT_EQ(ListTable(GetFileInfoTableObject()->Roots[0], "C:\\"), before);
+    EXPECT_EQ(Entry("f.txt")->Flags, EntryNew) << "no seen mark is left behind";
+}
+
+TEST_F(Scanner, CancelInsideTheWalkDrainsTheWorkListWithoutChanges)
+{
+    Make({{"one\\a.txt", 1}, {"two\\b.txt", 1}, {"three\\c.txt", 1}});
+    g_cancelWhenEntering = scratch_.path();
+    EXPECT_EQ(RefreshFileInfoTable(RecordingProgress), ScanCancelled);
+
+    // From the cancel on: every directory still waiting is entered and done in turn, and
+    // nothing is read from the cancelled one.
+    auto at = std::find_if(g_calls.begin(), g_calls.end(), [&](const Call& call) {
+        return call.kind == ScanEnteringDirectory && call.path == scratch_.path();
+    });
+    ASSERT_NE(at, g_calls.end());
+    size_t first = (size_t)(at - g_calls.begin());
+    for (size_t i = first; i < g_calls.size(); i++)
+        EXPECT_EQ(g_calls[i].kind, (i - first) % 2 == 0 ? ScanEnteringDirectory : ScanDirectoryDone) << i;
+    ASSERT_NE(FindTableDirectory(scratch_.path()), nullptr);
+    EXPECT_EQ(FindTableDirectory(scratch_.path())->Count, 0);
+}
+
+TEST_F(Scanner, WalkIsDepthFirstWithTheLastListedFolderFirst)
+{
+    Make({{"p\\", 0}, {"q\\x\\", 0}, {"r\\", 0}, {"s\\y\\z\\", 0}});
+    std::vector<std::string> listed;
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA((scratch_ / "*.*").c_str(), &data);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    do {
+        if (data.cFileName[0] != '.')
+            listed.push_back(data.cFileName);
+    } while (FindNextFileA(search, &data));
+    FindClose(search);
+
+    std::vector<std::string> expected = {scratch_.path()};
+    for (auto name = listed.rbegin(); name != listed.rend(); ++name) {
+        std::string folder = scratch_ / name->c_str() + "\\";
+        expected.push_back(folder);
+        if (*name == "q")
+            expected.push_back(folder + "x\\");
+        if (*name == "s") {
+            expected.push_back(folder + "y\\");
+            expected.push_back(folder + "y\\z\\");
+        }
+    }
+    ASSERT_EQ(RefreshFileInfoTable(RecordingProgress), ScanCompleted);
+    std::vector<std::string> entered;
+    for (const Call& call : g_calls) {
+        if (call.kind == ScanEnteringDirectory && call.path.compare(0, scratch_.path().size(), scratch_.path()) == 0)
+            entered.push_back(call.path);
+    }
+    EXPECT_EQ(entered, expected);
+
+    // Percentages never go back and stay within 0 to 100; each directory is done after it
+    // was entered.
+    uint32_t last = 0;
+    int open = 0;
+    for (const Call& call : g_calls) {
+        if (call.kind == ScanEnteringDirectory) {
+            open++;
+            continue;
+        }
+        EXPECT_EQ(open, 1);
+        open--;
+        EXPECT_LE(call.percent, 100u);
+        EXPECT_GE(call.percent, last);
+        last = call.percent;
+    }
+}
+
+TEST_F(Scanner, LongPathsAreWarnedAboutOrSkipped)
+{
+    // A folder whose path is as long as a listed folder may be, holding a file that is too
+    // long for the table among others; beside it a folder too deep to be listed.
+    LongPathFolder listed(scratch_.path(), 'L', 256, {"a", "b", "c", "toolong"});
+    LongPathFolder deepFolder(scratch_.path(), 'D', 258, {"f"});
+    ASSERT_TRUE(listed.made());
+    ASSERT_TRUE(deepFolder.made());
+    const std::string& listedDir = listed.path();
+    const std::string& deepDir = deepFolder.path();
+    ASSERT_EQ(listedDir.size(), 256u);
+
+    // The names the listing gives before the long one are entered; the rest of it is not.
+    std::vector<std::string> before;
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA((listedDir + "*.*").c_str(), &data);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    bool afterLong = false;
+    do {
+        std::string name = data.cFileName;
+        if (name == "toolong")
+            afterLong = true;
+        else if (name != "." && name != ".." && !afterLong)
+            before.push_back("F " + listedDir + name + " 1");
+    } while (FindNextFileA(search, &data));
+    FindClose(search);
+
+    std::vector<BoxLook> boxes;
+    {
+        DialogDriver driver([&](HWND box, int tick) {
+            if (tick != 0)
+                return;
+            boxes.push_back(LookAtBox(box));
+            Click(box, IDOK);
+        });
+        ASSERT_EQ(RefreshFileInfoTable(nullptr), ScanCompleted);
+    }
+    ASSERT_EQ(boxes.size(), 1u) << "once for the one directory";
+    EXPECT_EQ(boxes[0].text, "WARNING !!!  Too long file path encountered.\nRun Disk Recovery utility to check and recover you file system.");
+    EXPECT_EQ(boxes[0].caption, "Norvo Setup Program");
+    std::sort(before.begin(), before.end());
+    EXPECT_EQ(ListTable(FindTableDirectory(listedDir), listedDir), before);
+
+    // The deep folder is entered, never listed; what was recorded in it stays.
+    DirContents* deep = FindTableDirectory(deepDir);
+    ASSERT_NE(deep, nullptr);
+    EXPECT_EQ(deep->Count, 0);
+    deep->InsertAt(0, new FileEntry(FindData("recorded.txt", false, 4)));
+    {
+        DialogDriver driver([&](HWND box, int) { Click(box, IDOK); });
+        ASSERT_EQ(RefreshFileInfoTable(nullptr), ScanCompleted);
+    }
+    EXPECT_EQ(ListTable(FindTableDirectory(deepDir), deepDir), std::vector<std::string>{"F " + deepDir + "recorded.txt 4"});
+}
+
+} // namespace
