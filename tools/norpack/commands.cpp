@@ -12,6 +12,8 @@
 #include "archive_builder.h"
 #include "archive_set.h"
 #include "dos_time.h"
+#include "dump_debug.h"
+#include "dump_snapshot.h"
 #include "entry_names.h"
 #include "host_files.h"
 #include "manifest.h"
@@ -375,12 +377,15 @@ int RunExtract(int argc, char** argv)
 
 int RunDump(int argc, char** argv)
 {
-    if (argc != 1)
-        return Usage("dump takes one file");
+    if (argc != 1 && argc != 2)
+        return Usage("dump takes one file, and a directory to list for a snapshot file");
     const char* path = argv[0];
+    const char* listPath = argc == 2 ? argv[1] : nullptr;
     FileStream stream(path, OpenRead | ShareRead);
     if (stream.Status != StreamOk)
         return Fail(std::string(path) + ": cannot open (" + ErrorText(stream.ErrorInfo) + ")");
+    if (IsFileTableStream(stream))
+        return DumpFileTable(stream, path, listPath);
     ResourceHeader header = {};
     int32_t size = stream.GetSize();
     stream.Read(&header, sizeof header);
@@ -393,6 +398,8 @@ int RunDump(int argc, char** argv)
            (unsigned long)header.TrailerPos, (unsigned long)header.IndexPos);
 
     if (info.VolumeNumber != 0) {
+        if (listPath != nullptr)
+            return Usage("only NORVO.FIT and CHMSYSST.DAT hold a directory to list");
         printf("archive volume %u of %u, MultiVolume %u, LastVolume %u\n", info.VolumeNumber,
                info.LastVolumeNumber, info.MultiVolume, info.LastVolume);
         VolumeFrame frame;
@@ -444,5 +451,7 @@ int RunDump(int argc, char** argv)
         printf("%-32s %6u %7u %10lu %10lu\n", entry->Key(), entry->EntryKind,
                entry->EntryVersion, (unsigned long)entry->Pos, (unsigned long)entry->Size);
     }
-    return ExitDone;
+    if (listPath == nullptr && IsDebugDump(reader))
+        return DumpDebugDump(stream, reader, path);
+    return DumpStateStoreSections(stream, reader, listPath);
 }

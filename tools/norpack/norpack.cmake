@@ -7,6 +7,8 @@ set(NORVO_NORPACK_SOURCES
   ${NORVO_NORPACK_DIR}/byte_stream.cpp
   ${NORVO_NORPACK_DIR}/commands.cpp
   ${NORVO_NORPACK_DIR}/dos_time.cpp
+  ${NORVO_NORPACK_DIR}/dump_debug.cpp
+  ${NORVO_NORPACK_DIR}/dump_snapshot.cpp
   ${NORVO_NORPACK_DIR}/entry_names.cpp
   ${NORVO_NORPACK_DIR}/host_files.cpp
   ${NORVO_NORPACK_DIR}/manifest.cpp

@@ -14,6 +14,10 @@ static const char kUsage[] =
     "  verify ARCHIVE          checks every volume, entry and block\n"
     "  extract ARCHIVE FOLDER  writes every file under FOLDER by destination\n"
     "  dump FILE               the header and index of a resource file or archive volume\n"
+    "  dump NORVO.FIT|CHMSYSST.DAT [DIR]\n"
+    "                          the snapshot's tree, sections and counts; DIR (C:\\WINDOWS\\)\n"
+    "                          lists that directory's entries\n"
+    "  dump PTBUGn.PTD         a debug dump's entries, decoded\n"
     "ARCHIVE is SETUP.I01 or the folder that holds it.\n";
 
 int main(int argc, char** argv)

@@ -1,0 +1,504 @@
+// The debug dump's entries, decoded for norpack dump.
+
+#include "dump_debug.h"
+
+#include <inttypes.h>
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
+
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "objects/resource_file_reader.h"
+#include "objects/stream.h"
+
+namespace {
+
+// The record sizes and field positions of one build's structures.
+struct RecordForm {
+    const char* Name;
+    size_t Pointer;        // DumpPointer
+    size_t Context;        // the stored CONTEXT
+    size_t Exception;      // EXCEPTION_RECORD
+    size_t Process;        // PROCESSENTRY32
+    size_t Module;         // MODULEENTRY32
+    // EXCEPTION_RECORD: ExceptionAddress, NumberParameters, ExceptionInformation[15].
+    size_t ExceptionAddress, ParameterCount, Parameters;
+    // PROCESSENTRY32: th32ProcessID, cntThreads, th32ParentProcessID, pcPriClassBase,
+    // szExeFile.
+    size_t ProcessId, Threads, ParentId, Priority, ExeFile;
+    // MODULEENTRY32: modBaseAddr, modBaseSize, szExePath.
+    size_t ModuleBase, ModuleSize, ModulePath;
+};
+
+const RecordForm kI386 = {"i386", 4, 204, 80, 296, 548, 12, 16, 20, 8, 20, 24, 28, 36,
+                          20, 24, 288};
+const RecordForm kX64 = {"x86_64", 8, 1232, 152, 304, 568, 16, 24, 32, 8, 28, 32, 36, 44,
+                         24, 32, 304};
+
+enum {
+    SystemTimeSize = 16,
+    FixedFileInfoSize = 52,
+    SectionHeaderSize = 40,
+    ProcessTailSize = 2 + 16,  // u16 16, 16 zero bytes
+    ModuleTailSize = 8 + 4,    // FILETIME, u32 size
+    FixedFileInfoSignature = (int)0xFEEF04BD,
+};
+
+struct Register {
+    const char* Name;
+    size_t Offset;
+    size_t Width; // bytes
+};
+
+const Register kI386Registers[] = {
+    {"EAX", 176, 4}, {"EBX", 164, 4}, {"ECX", 172, 4}, {"EDX", 168, 4}, {"ESI", 160, 4},
+    {"EDI", 156, 4}, {"EBP", 180, 4}, {"ESP", 196, 4}, {"EIP", 184, 4}, {"EFLAGS", 192, 4},
+    {"CS", 188, 2}, {"SS", 200, 2}, {"DS", 152, 2}, {"ES", 148, 2}, {"FS", 144, 2},
+    {"GS", 140, 2}, {"DR0", 4, 4}, {"DR1", 8, 4}, {"DR2", 12, 4}, {"DR3", 16, 4},
+    {"DR6", 20, 4}, {"DR7", 24, 4}, {"ContextFlags", 0, 4},
+};
+const Register kX64Registers[] = {
+    {"RAX", 120, 8}, {"RBX", 144, 8}, {"RCX", 128, 8}, {"RDX", 136, 8}, {"RSI", 168, 8},
+    {"RDI", 176, 8}, {"RBP", 160, 8}, {"RSP", 152, 8}, {"R8", 184, 8}, {"R9", 192, 8},
+    {"R10", 200, 8}, {"R11", 208, 8}, {"R12", 216, 8}, {"R13", 224, 8}, {"R14", 232, 8},
+    {"R15", 240, 8}, {"RIP", 248, 8}, {"EFLAGS", 68, 4}, {"CS", 56, 2}, {"SS", 66, 2},
+    {"DS", 58, 2}, {"ES", 60, 2}, {"FS", 62, 2}, {"GS", 64, 2}, {"DR0", 72, 8},
+    {"DR1", 80, 8}, {"DR2", 88, 8}, {"DR3", 96, 8}, {"DR6", 104, 8}, {"DR7", 112, 8},
+    {"ContextFlags", 48, 4}, {"MxCsr", 52, 4},
+};
+
+typedef std::vector<uint8_t> Bytes;
+
+// Little-endian number of width bytes at offset; the caller has checked the bounds.
+uint64_t Number(const uint8_t* bytes, size_t width)
+{
+    uint64_t value = 0;
+    for (size_t i = width; i > 0; i--)
+        value = value << 8 | bytes[i - 1];
+    return value;
+}
+
+// Reads an entry front to back; a read past its end fails and stays failed.
+class Cursor {
+public:
+    explicit Cursor(const Bytes& bytes) : bytes_(bytes) {}
+
+    size_t Left() const { return bytes_.size() - position_; }
+    bool Failed() const { return failed_; }
+
+    const uint8_t* Take(size_t count)
+    {
+        if (failed_ || count > Left()) {
+            failed_ = true;
+            return nullptr;
+        }
+        const uint8_t* taken = bytes_.data() + position_;
+        position_ += count;
+        return taken;
+    }
+    uint64_t Take(size_t width, uint64_t fallback)
+    {
+        const uint8_t* bytes = Take(width);
+        return bytes != nullptr ? Number(bytes, width) : fallback;
+    }
+    // The kit's CompactStr: a Compact length, then the characters.
+    std::string CompactStr()
+    {
+        uint64_t length = Take(1, 0);
+        if (length == 0xFF) {
+            length = Take(2, 0);
+            if (length == 0xFFFF)
+                length = Take(4, 0);
+        }
+        const uint8_t* text = Take((size_t)length);
+        return text != nullptr ? std::string((const char*)text, (size_t)length) : std::string();
+    }
+
+private:
+    const Bytes& bytes_;
+    size_t position_ = 0;
+    bool failed_ = false;
+};
+
+std::string Hex(uint64_t value, size_t width)
+{
+    char text[24];
+    snprintf(text, sizeof text, "0x%0*" PRIX64, (int)(width * 2), value);
+    return text;
+}
+
+// A fixed-size character array of a record, up to its first zero.
+std::string FixedText(const uint8_t* bytes, size_t size)
+{
+    size_t length = 0;
+    while (length < size && bytes[length] != 0)
+        length++;
+    return std::string((const char*)bytes, length);
+}
+
+// "4.0.0.950" from a VS_FIXEDFILEINFO; "-" for the zeros of a file without one.
+std::string VersionOf(const uint8_t* info)
+{
+    if (Number(info, 4) != (uint32_t)FixedFileInfoSignature)
+        return "-";
+    uint32_t ms = (uint32_t)Number(info + 8, 4), ls = (uint32_t)Number(info + 12, 4);
+    char text[48];
+    snprintf(text, sizeof text, "%u.%u.%u.%u", ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF);
+    return text;
+}
+
+// A FILETIME (local time, as the dump stores it) as "1998-07-14 12:30:08"; "-" for none.
+std::string LocalFileTimeText(uint64_t fileTime)
+{
+    const uint64_t kTicksPerSecond = 10000000;
+    const uint64_t kUnixEpochSeconds = 11644473600; // 1601-01-01 to 1970-01-01
+    if (fileTime == 0)
+        return "-";
+    uint64_t seconds = fileTime / kTicksPerSecond;
+    struct tm* broken = nullptr;
+    if (seconds >= kUnixEpochSeconds) {
+        time_t since1970 = (time_t)(seconds - kUnixEpochSeconds);
+        broken = gmtime(&since1970); // the value is local time already: no zone applied
+    }
+    if (broken == nullptr)
+        return Hex(fileTime, 8);
+    char text[32];
+    strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", broken);
+    return text;
+}
+
+void PrintIndented(const std::string& text)
+{
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        printf("    %s\n", text.substr(start, end - start).c_str());
+        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n')
+            end++;
+        start = end + 1;
+    }
+}
+
+class DumpReader {
+public:
+    DumpReader(Stream& stream, ResourceFileReader& reader, const char* name)
+        : stream_(stream), reader_(reader), name_(name) {}
+
+    int Run();
+
+private:
+    Stream& stream_;
+    ResourceFileReader& reader_;
+    const char* name_;
+    const RecordForm* form_ = nullptr;
+    std::string problem_;
+
+    bool Damaged(const std::string& what)
+    {
+        if (problem_.empty())
+            problem_ = what;
+        return false;
+    }
+    // The entry's bytes and its record count (EntryVersion); false when absent or unreadable.
+    bool Entry(const char* key, Bytes* bytes, uint16_t* records = nullptr);
+    bool ChooseForm();
+    bool UserEntries();
+    bool Registers();
+    bool Exception(uint64_t* errorAddress);
+    bool Code(uint64_t errorAddress);
+    bool ModuleData(const char* key);
+    bool StackEntry();
+    bool Processes();
+    bool Modules();
+};
+
+bool DumpReader::Entry(const char* key, Bytes* bytes, uint16_t* records)
+{
+    ResourceEntry* entry = reader_.SeekTo(key);
+    if (entry == nullptr)
+        return Damaged(std::string("no ") + key + " entry");
+    bytes->assign(entry->Size, 0);
+    if (entry->Size != 0 && !stream_.Read(bytes->data(), entry->Size))
+        return Damaged(std::string(key) + " cannot be read");
+    if (records != nullptr)
+        *records = entry->EntryVersion;
+    return true;
+}
+
+bool DumpReader::ChooseForm()
+{
+    Bytes regs;
+    if (!Entry(".regs", &regs))
+        return false;
+    for (const RecordForm* form : {&kI386, &kX64}) {
+        if (regs.size() == form->Context)
+            form_ = form;
+    }
+    if (form_ == nullptr)
+        return Damaged(".regs holds " + std::to_string(regs.size())
+                       + " bytes, neither an i386 (204) nor an x86_64 (1232) register record");
+    ResourceEntry* version = reader_.Find(ResourceVersionKey);
+    printf("debug dump, %s records, content version %s\n", form_->Name,
+           version != nullptr ? Hex(version->EntryVersion, 2).c_str() : "(none)");
+    return true;
+}
+
+bool DumpReader::UserEntries()
+{
+    Bytes bytes;
+    if (!Entry(".usercomment", &bytes))
+        return false;
+    Cursor comment(bytes);
+    std::string text = comment.CompactStr();
+    if (comment.Failed() || comment.Left() != 0)
+        return Damaged(".usercomment is not one text");
+    printf("  user's comment:\n");
+    PrintIndented(text);
+
+    if (!Entry(".username", &bytes))
+        return false;
+    Cursor user(bytes);
+    std::string owner = user.CompactStr(), organization = user.CompactStr();
+    if (user.Failed() || user.Left() != 0)
+        return Damaged(".username is not two texts");
+    printf("  user: \"%s\", organization: \"%s\"\n", owner.c_str(), organization.c_str());
+
+    if (!Entry(".userdate", &bytes))
+        return false;
+    if (bytes.size() != SystemTimeSize)
+        return Damaged(".userdate holds " + std::to_string(bytes.size())
+                       + " bytes, not a SYSTEMTIME (16)");
+    const uint8_t* t = bytes.data();
+    printf("  time: %04u-%02u-%02u %02u:%02u:%02u.%03u UTC\n", (unsigned)Number(t, 2),
+           (unsigned)Number(t + 2, 2), (unsigned)Number(t + 6, 2), (unsigned)Number(t + 8, 2),
+           (unsigned)Number(t + 10, 2), (unsigned)Number(t + 12, 2),
+           (unsigned)Number(t + 14, 2));
+
+    if (!Entry(".descr", &bytes))
+        return false;
+    Cursor description(bytes);
+    text = description.CompactStr();
+    std::string second = description.CompactStr();
+    if (description.Failed() || description.Left() != 0)
+        return Damaged(".descr is not two texts");
+    printf("  description:\n");
+    PrintIndented(text);
+    if (!second.empty())
+        PrintIndented(second);
+    return true;
+}
+
+bool DumpReader::Registers()
+{
+    Bytes regs;
+    if (!Entry(".regs", &regs))
+        return false;
+    const Register* registers = form_ == &kI386 ? kI386Registers : kX64Registers;
+    size_t count = form_ == &kI386 ? sizeof(kI386Registers) / sizeof(Register)
+                                   : sizeof(kX64Registers) / sizeof(Register);
+    printf("  registers:\n");
+    std::string line;
+    for (size_t i = 0; i < count; i++) {
+        const Register& r = registers[i];
+        char item[48];
+        snprintf(item, sizeof item, "%-6s %s", r.Name,
+                 Hex(Number(regs.data() + r.Offset, r.Width), r.Width).c_str());
+        line += (line.empty() ? "    " : "   ") + std::string(item);
+        if (line.size() > 70 || i + 1 == count) {
+            printf("%s\n", line.c_str());
+            line.clear();
+        }
+    }
+    return true;
+}
+
+bool DumpReader::Exception(uint64_t* errorAddress)
+{
+    Bytes bytes;
+    if (!Entry(".exceptinfo", &bytes))
+        return false;
+    size_t expected = form_->Exception + 4 + form_->Pointer;
+    if (bytes.size() != expected)
+        return Damaged(".exceptinfo holds " + std::to_string(bytes.size()) + " bytes, not "
+                       + std::to_string(expected));
+    const uint8_t* record = bytes.data();
+    size_t pointer = form_->Pointer;
+    uint32_t parameters = (uint32_t)Number(record + form_->ParameterCount, 4);
+    printf("  exception %s, flags %s, at %s, %u parameters", Hex(Number(record, 4), 4).c_str(),
+           Hex(Number(record + 4, 4), 4).c_str(),
+           Hex(Number(record + form_->ExceptionAddress, pointer), pointer).c_str(), parameters);
+    for (uint32_t i = 0; i < parameters && i < 15; i++)
+        printf(" %s", Hex(Number(record + form_->Parameters + i * pointer, pointer), pointer)
+                          .c_str());
+    printf("%s\n", parameters > 15 ? " (more than the record holds)" : "");
+    int32_t kind = (int32_t)Number(record + form_->Exception, 4);
+    *errorAddress = Number(record + form_->Exception + 4, pointer);
+    printf("  error kind %d at %s\n", kind, Hex(*errorAddress, pointer).c_str());
+    return true;
+}
+
+bool DumpReader::Code(uint64_t errorAddress)
+{
+    Bytes code;
+    if (!Entry(".code", &code))
+        return false;
+    if (code.empty()) {
+        printf("  code: none (the bytes before the error address could not be read)\n");
+        return true;
+    }
+    if (code.size() != 256)
+        return Damaged(".code holds " + std::to_string(code.size()) + " bytes, not 256");
+    uint64_t start = errorAddress - 128;
+    printf("  code from %s (=> the line starting at the error address):\n",
+           Hex(start, form_->Pointer).c_str());
+    for (size_t line = 0; line < code.size(); line += 16) {
+        std::string text = start + line == errorAddress ? "    => " : "       ";
+        text += Hex(start + line, form_->Pointer);
+        for (size_t i = line; i < line + 16; i++) {
+            char item[4];
+            snprintf(item, sizeof item, " %02X", code[i]);
+            text += item;
+        }
+        printf("%s\n", text.c_str());
+    }
+    return true;
+}
+
+bool DumpReader::ModuleData(const char* key)
+{
+    Bytes bytes;
+    uint16_t records = 0;
+    if (!Entry(key, &bytes, &records))
+        return false;
+    Cursor data(bytes);
+    uint64_t module = data.Take(form_->Pointer, 0);
+    if (data.Failed())
+        return Damaged(std::string(key) + " has no module handle");
+    std::vector<std::string> lines;
+    while (data.Left() != 0) {
+        const uint8_t* header = data.Take(SectionHeaderSize);
+        uint32_t size = header != nullptr ? (uint32_t)Number(header + 8, 4) : 0;
+        if (header == nullptr || data.Take(size) == nullptr)
+            return Damaged(std::string(key) + ": section " + std::to_string(lines.size() + 1)
+                           + " runs past the entry's end");
+        char text[96];
+        snprintf(text, sizeof text, "    %-8s at %s, %u bytes",
+                 FixedText(header, 8).c_str(), Hex(Number(header + 12, 4), 4).c_str(), size);
+        lines.push_back(text);
+    }
+    if (lines.size() != records)
+        return Damaged(std::string(key) + " holds " + std::to_string(lines.size())
+                       + " sections, its entry says " + std::to_string(records));
+    printf("  %s: module %s, %zu read-write sections\n", key,
+           Hex(module, form_->Pointer).c_str(), lines.size());
+    for (const std::string& line : lines)
+        printf("%s\n", line.c_str());
+    return true;
+}
+
+bool DumpReader::StackEntry()
+{
+    Bytes bytes;
+    if (!Entry(".stack", &bytes))
+        return false;
+    Cursor stack(bytes);
+    uint64_t base = stack.Take(form_->Pointer, 0), size = stack.Take(form_->Pointer, 0);
+    if (stack.Failed() || stack.Left() != size)
+        return Damaged(".stack: the region's size does not match the entry's");
+    printf("  stack: %s bytes from %s\n", std::to_string(size).c_str(),
+           Hex(base, form_->Pointer).c_str());
+    return true;
+}
+
+// Checks that the entry is records of recordSize each, as many as the entry says.
+bool RecordCount(const char* key, const Bytes& bytes, uint16_t records, size_t recordSize,
+                 size_t* count, std::string* problem)
+{
+    *count = bytes.size() / recordSize;
+    if (bytes.size() % recordSize != 0 || *count != records) {
+        *problem = std::string(key) + " holds " + std::to_string(bytes.size())
+            + " bytes, not " + std::to_string(records) + " records of "
+            + std::to_string(recordSize);
+        return false;
+    }
+    return true;
+}
+
+bool DumpReader::Processes()
+{
+    Bytes bytes;
+    uint16_t records = 0;
+    if (!Entry(".processes", &bytes, &records))
+        return false;
+    size_t recordSize = form_->Process + FixedFileInfoSize + ProcessTailSize, count = 0;
+    std::string problem;
+    if (!RecordCount(".processes", bytes, records, recordSize, &count, &problem))
+        return Damaged(problem);
+    printf("  processes: %zu\n", count);
+    printf("    %10s %10s %7s %8s %-15s %s\n", "PID", "Parent", "Threads", "Priority",
+           "Version", "File");
+    for (size_t i = 0; i < count; i++) {
+        const uint8_t* p = bytes.data() + i * recordSize;
+        printf("    %10s %10s %7u %8d %-15s %s\n", Hex(Number(p + form_->ProcessId, 4), 4).c_str(),
+               Hex(Number(p + form_->ParentId, 4), 4).c_str(),
+               (unsigned)Number(p + form_->Threads, 4), (int32_t)Number(p + form_->Priority, 4),
+               VersionOf(p + form_->Process).c_str(), FixedText(p + form_->ExeFile, 260).c_str());
+    }
+    return true;
+}
+
+bool DumpReader::Modules()
+{
+    Bytes bytes;
+    uint16_t records = 0;
+    if (!Entry(".modules", &bytes, &records))
+        return false;
+    size_t recordSize = form_->Module + FixedFileInfoSize + ModuleTailSize, count = 0;
+    std::string problem;
+    if (!RecordCount(".modules", bytes, records, recordSize, &count, &problem))
+        return Damaged(problem);
+    size_t pointer = form_->Pointer;
+    printf("  modules: %zu\n", count);
+    printf("    %*s %10s %-15s %-19s %10s %s\n", (int)(pointer * 2 + 2), "Base", "Size",
+           "Version", "File time (local)", "File size", "Path");
+    for (size_t i = 0; i < count; i++) {
+        const uint8_t* p = bytes.data() + i * recordSize;
+        const uint8_t* tail = p + form_->Module + FixedFileInfoSize;
+        printf("    %s %10u %-15s %-19s %10u %s\n",
+               Hex(Number(p + form_->ModuleBase, pointer), pointer).c_str(),
+               (unsigned)Number(p + form_->ModuleSize, 4), VersionOf(p + form_->Module).c_str(),
+               LocalFileTimeText(Number(tail, 8)).c_str(), (unsigned)Number(tail + 8, 4),
+               FixedText(p + form_->ModulePath, 260).c_str());
+    }
+    return true;
+}
+
+int DumpReader::Run()
+{
+    uint64_t errorAddress = 0;
+    bool ok = ChooseForm() && UserEntries() && Registers() && Exception(&errorAddress)
+        && Code(errorAddress) && ModuleData(".maindata")
+        && (reader_.Find(".curmoddata") == nullptr || ModuleData(".curmoddata"))
+        && StackEntry() && Processes() && Modules();
+    if (ok)
+        return ExitDone;
+    fprintf(stderr, "norpack: %s: damaged debug dump: %s\n", name_, problem_.c_str());
+    return ExitFailed;
+}
+
+} // namespace
+
+bool IsDebugDump(ResourceFileReader& reader)
+{
+    return reader.Find(".regs") != nullptr && reader.Find(".exceptinfo") != nullptr;
+}
+
+int DumpDebugDump(Stream& stream, ResourceFileReader& reader, const char* name)
+{
+    return DumpReader(stream, reader, name).Run();
+}
