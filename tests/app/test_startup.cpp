@@ -1,0 +1,200 @@
+// The engine's start-up: KOVRIN.BIN started from a scratch folder as a user would start it,
+// its refusals read from its message boxes, its exit codes checked; and the main block in this
+// process for the window classes that cannot be registered.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/engine_main.h"
+#include "resources/resource_ids.h"
+#include "testbed.h"
+
+namespace {
+
+const DWORD kWaitMs = 30000;
+
+struct FoundWindow {
+    DWORD processId;
+    const char* className;
+    const char* caption; // null: any
+    HWND window;
+};
+
+BOOL CALLBACK FindProcessWindow(HWND window, LPARAM param)
+{
+    FoundWindow* found = (FoundWindow*)param;
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    char className[64], caption[128];
+    if (processId == found->processId && GetClassNameA(window, className, sizeof(className))
+        && lstrcmpA(className, found->className) == 0
+        && (found->caption == nullptr
+            || (GetWindowTextA(window, caption, sizeof(caption)) >= 0
+                && lstrcmpA(caption, found->caption) == 0))) {
+        found->window = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND FindWindowOf(DWORD processId, const char* className, const char* caption)
+{
+    FoundWindow found = {processId, className, caption, nullptr};
+    EnumWindows(FindProcessWindow, (LPARAM)&found);
+    return found.window;
+}
+
+std::string ItemText(HWND dialog, int id)
+{
+    char text[512] = "";
+    GetDlgItemTextA(dialog, id, text, sizeof(text));
+    return text;
+}
+
+class Startup : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        disk_ = scratch_.path() + "disk1\\";
+        ASSERT_TRUE(CreateDirectoryTree(disk_));
+        ASSERT_TRUE(CopyFixture("KOVRIN.BIN", disk_ + "KOVRIN.BIN"));
+    }
+
+    void TearDown() override
+    {
+        for (PROCESS_INFORMATION* process : {&engine_, &other_}) {
+            if (process->hProcess == nullptr)
+                continue;
+            if (WaitForSingleObject(process->hProcess, 0) == WAIT_TIMEOUT)
+                TerminateProcess(process->hProcess, 99);
+            WaitForSingleObject(process->hProcess, kWaitMs);
+            CloseHandle(process->hProcess);
+            CloseHandle(process->hThread);
+        }
+        RegDeleteKeyA(HKEY_CURRENT_USER, kAppDefaults);
+    }
+
+    static bool Start(const std::string& path, PROCESS_INFORMATION* process)
+    {
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof(startup);
+        std::string dir = path.substr(0, path.rfind('\\') + 1);
+        return CreateProcessA(path.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr,
+                              dir.c_str(), &startup, process)
+            != 0;
+    }
+
+    // Starts a program that only waits, under the given name, from another folder.
+    void StartOtherProgram(const char* name)
+    {
+        std::string dir = scratch_.path() + "elsewhere\\";
+        ASSERT_TRUE(CreateDirectoryTree(dir));
+        ASSERT_TRUE(CopyFixture("IDLE.EXE", dir + name));
+        ASSERT_TRUE(Start(dir + name, &other_));
+    }
+
+    // Waits for the engine's box with this caption, checks its text and answers OK. While the
+    // box is up, the background window must not be visible.
+    void ExpectBox(const char* caption, const char* text)
+    {
+        HWND box = nullptr;
+        for (DWORD waited = 0; box == nullptr && waited < kWaitMs; waited += 50) {
+            box = FindWindowOf(engine_.dwProcessId, "#32770", caption);
+            if (box == nullptr && WaitForSingleObject(engine_.hProcess, 50) == WAIT_OBJECT_0)
+                break;
+        }
+        ASSERT_NE(box, nullptr) << "no box \"" << caption << "\"";
+        EXPECT_EQ(ItemText(box, IDC_BOX_TEXT), text);
+        HWND background = FindWindowOf(engine_.dwProcessId, "Norvo Setup Program", nullptr);
+        EXPECT_TRUE(background == nullptr || !IsWindowVisible(background))
+            << "the background window must not be shown";
+        SendMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    }
+
+    DWORD WaitForExit()
+    {
+        EXPECT_EQ(WaitForSingleObject(engine_.hProcess, kWaitMs), WAIT_OBJECT_0);
+        DWORD code = 0xDEAD;
+        GetExitCodeProcess(engine_.hProcess, &code);
+        return code;
+    }
+
+    static constexpr const char* kAppDefaults = "Software\\Wine\\AppDefaults\\KOVRIN.BIN";
+    ScratchDir scratch_;
+    std::string disk_;
+    PROCESS_INFORMATION engine_ = {};
+    PROCESS_INFORMATION other_ = {};
+};
+
+TEST_F(Startup, RefusesWindowsBeforeVersion4)
+{
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kAppDefaults, 0, nullptr, 0, KEY_WRITE, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, "Version", 0, REG_SZ, (const BYTE*)"win31", 6);
+    RegCloseKey(key);
+
+    ASSERT_TRUE(Start(disk_ + "KOVRIN.BIN", &engine_));
+    ExpectBox("Incompatible Windows Version", "Norvo requires Windows 95 version 4.00 or later.");
+    EXPECT_EQ(WaitForExit(), 1u);
+}
+
+// A product program running under its name in any case is refused; a name that merely ends
+// in one is not (the engine then goes on and finds no archive beside itself).
+TEST_F(Startup, RunningProductProgramsAreRefused)
+{
+    struct Case {
+        const char* program;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"norvo.exe", true},
+        {"NrvoAgnt.exe", true},
+        {"xnorvo.exe", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        StartOtherProgram(c.program);
+        ASSERT_TRUE(Start(disk_ + "KOVRIN.BIN", &engine_));
+        if (c.refused)
+            ExpectBox("Error Starting Setup",
+                      "Norvo or its components are running!\n"
+                      "Please close all Norvo components, then run Setup again.");
+        else
+            ExpectBox("Norvo Setup Program", "Error reading installation disk.");
+        EXPECT_EQ(WaitForExit(), c.refused ? 1u : 0u);
+        TearDown();
+        engine_ = {};
+        other_ = {};
+    }
+}
+
+TEST_F(Startup, MissingArchiveEndsWithoutShowingTheBackground)
+{
+    ASSERT_TRUE(Start(disk_ + "KOVRIN.BIN", &engine_));
+    ExpectBox("Norvo Setup Program", "Error reading installation disk.");
+    EXPECT_EQ(WaitForExit(), 0u);
+}
+
+// In this process: a class of the engine's name already registered by this module makes the
+// registration fail. First the kit's, then the background window's own class.
+TEST(MainBlock, ClassesThatCannotBeRegisteredEndWith255)
+{
+    const char* blockers[] = {"Dervan:PB", "Norvo Setup Program"};
+    for (const char* name : blockers) {
+        SCOPED_TRACE(name);
+        WNDCLASSA windowClass = {};
+        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = name;
+        WNDCLASSA existing;
+        if (!GetClassInfoA(windowClass.hInstance, name, &existing)) {
+            ASSERT_NE(RegisterClassA(&windowClass), 0);
+        }
+        EXPECT_EQ(RunMainBlock(), 255);
+    }
+}
+
+} // namespace

@@ -1,0 +1,269 @@
+// The wizard's user and folder pages on the test display, made from the engine's own page
+// templates: the proposed owner, the name rule, and every refusal of the folder check.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <prsht.h>
+
+#include <string>
+#include <vector>
+
+#include "app/engine_main.h"
+#include "app/settings.h"
+#include "app/wizard_pages.h"
+#include "archive/install_archive.h"
+#include "dialog_driver.h"
+#include "resources/resource_ids.h"
+#include "testbed.h"
+#include "ui/kit.h"
+
+namespace {
+
+const char kWindowsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion";
+
+// A page of the engine's templates with its real procedure, in a plain window that stands
+// in for the property sheet.
+class Page {
+public:
+    Page(UINT templateId, DLGPROC procedure)
+    {
+        host_ = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 640, 300, nullptr,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
+        window = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(templateId),
+                                    host_, procedure, 0);
+        if (window != nullptr) {
+            EnableWindow(window, TRUE);
+            ShowWindow(window, SW_SHOW);
+        }
+    }
+    ~Page() { DestroyWindow(host_); }
+    Page(const Page&) = delete;
+    Page& operator=(const Page&) = delete;
+    HWND window = nullptr;
+
+private:
+    HWND host_;
+};
+
+// Sends the page a property sheet notification; returns its DWLP_MSGRESULT when it handled it.
+LONG_PTR Notify(HWND page, UINT code)
+{
+    NMHDR header = {};
+    header.hwndFrom = GetParent(page);
+    header.code = code;
+    SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
+    if (!SendMessageA(page, WM_NOTIFY, 0, (LPARAM)&header))
+        return 0;
+    return GetWindowLongPtrA(page, DWLP_MSGRESULT);
+}
+
+// Answers every box the code under test shows: the question whether to create a folder
+// with `answer`, anything else with OK. Collects the boxes' texts.
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(int answer = IDYES)
+        : driver_([this, answer](HWND box, int tick) {
+              if (tick != 0)
+                  return;
+              texts.push_back(ItemText(box, IDC_BOX_TEXT));
+              Click(box, GetDlgItem(box, answer) != nullptr ? answer : IDOK);
+          })
+    {
+    }
+    std::vector<std::string> texts;
+
+private:
+    DialogDriver driver_;
+};
+
+// The values under Windows' own key, put back afterwards.
+class RegisteredOwner {
+public:
+    RegisteredOwner()
+    {
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, kWindowsKey, 0, nullptr, 0,
+                        KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_, nullptr);
+        saved_[0] = Read("RegisteredOwner", &had_[0]);
+        saved_[1] = Read("RegisteredOrganization", &had_[1]);
+    }
+    ~RegisteredOwner()
+    {
+        Set("RegisteredOwner", had_[0] ? saved_[0].c_str() : nullptr);
+        Set("RegisteredOrganization", had_[1] ? saved_[1].c_str() : nullptr);
+        RegCloseKey(key_);
+    }
+    void Set(const char* name, const char* value)
+    {
+        if (value == nullptr)
+            RegDeleteValueA(key_, name);
+        else
+            RegSetValueExA(key_, name, 0, REG_SZ, (const BYTE*)value, lstrlenA(value) + 1);
+    }
+
+private:
+    std::string Read(const char* name, bool* had)
+    {
+        char value[512] = "";
+        DWORD size = sizeof(value);
+        *had = RegQueryValueExA(key_, name, nullptr, nullptr, (BYTE*)value, &size)
+            == ERROR_SUCCESS;
+        return value;
+    }
+    HKEY key_ = nullptr;
+    std::string saved_[2];
+    bool had_[2] = {};
+};
+
+TEST(UserPage, ProposesTheRegisteredOwner)
+{
+    struct Case {
+        const char* name;
+        const char* owner; // null: no value
+        const char* organization;
+        const char* storedName;
+        const char* storedCompany;
+        const char* shownName;
+        const char* shownCompany;
+    };
+    const Case cases[] = {
+        {"owner wins over the stored name", "Registered Person", "Their Firm", "Earlier User",
+         "Earlier Firm", "Registered Person", "Their Firm"},
+        {"no owner: stored values stay", nullptr, nullptr, "Earlier User", "Earlier Firm",
+         "Earlier User", "Earlier Firm"},
+        {"company without a name", nullptr, nullptr, "", "Earlier Firm", "Unknown user",
+         "Earlier Firm"},
+        {"owner over the made-up name", "Registered Person", nullptr, "", "Earlier Firm",
+         "Registered Person", "Earlier Firm"},
+    };
+    RegisteredOwner registry;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        registry.Set("RegisteredOwner", c.owner);
+        registry.Set("RegisteredOrganization", c.organization);
+        lstrcpyA(UserName, c.storedName);
+        lstrcpyA(UserCompany, c.storedCompany);
+        Page page(IDD_PAGE_USER, UserPageProc);
+        ASSERT_NE(page.window, nullptr);
+        EXPECT_EQ(ItemText(page.window, IDC_USER_NAME), c.shownName);
+        EXPECT_EQ(ItemText(page.window, IDC_USER_COMPANY), c.shownCompany);
+    }
+}
+
+TEST(UserPage, NextNeedsANameAndKeepsLeadingSpaces)
+{
+    struct Case {
+        const char* name;
+        const char* company;
+        bool accepted;
+        const char* storedName;
+        const char* storedCompany;
+    };
+    const Case cases[] = {
+        {"  Ann Example  ", " Firm  ", true, "  Ann Example", " Firm"},
+        {"     ", "Firm", false, "", "Firm"},
+        {"", "", false, "", ""},
+    };
+    RegisteredOwner registry;
+    registry.Set("RegisteredOwner", nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.name + "\"");
+        Page page(IDD_PAGE_USER, UserPageProc);
+        ASSERT_NE(page.window, nullptr);
+        SetDlgItemTextA(page.window, IDC_USER_NAME, c.name);
+        SetDlgItemTextA(page.window, IDC_USER_COMPANY, c.company);
+        BoxAnswerer boxes;
+        EXPECT_EQ(Notify(page.window, PSN_WIZNEXT), c.accepted ? 0 : -1);
+        EXPECT_STREQ(UserName, c.storedName);
+        EXPECT_STREQ(UserCompany, c.storedCompany);
+        if (c.accepted) {
+            EXPECT_TRUE(boxes.texts.empty());
+        } else {
+            EXPECT_EQ(boxes.texts, std::vector<std::string>{"A name is required."});
+        }
+    }
+}
+
+class FolderCheck : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        archive_ = new InstallArchive();
+        archive_->Directory = new ArchiveDirectory(4, 4); // nothing to place: room enough
+        SetupArchive = archive_;
+        ASSERT_NE(page_.window, nullptr);
+        lstrcpyA(TargetDir, "unchanged");
+    }
+    void TearDown() override
+    {
+        SetupArchive = nullptr;
+        Free(archive_);
+        RemoveDirectoryA("C:\\windows\\norvo-test-apps");
+    }
+
+    ScratchDir scratch_;
+    InstallArchive* archive_ = nullptr;
+    Page page_{IDD_PAGE_FOLDER, FolderPageProc};
+};
+
+TEST_F(FolderCheck, AcceptsAndRefusesFolders)
+{
+    const std::string folder = scratch_.path() + "apps\\tool";
+    const std::string existing = scratch_.path() + "there";
+    ASSERT_TRUE(CreateDirectoryTree(existing));
+    const std::string tooLong = scratch_.path() + std::string(259 - scratch_.path().size(), 'x');
+    const std::string invalid = "The path entered is not valid.";
+    const std::string notFixed = "The drive entered is not valid or is not fixed.";
+    const std::string system = "You can not install Norvo to the Windows system directories.";
+
+    struct Case {
+        const char* name;
+        std::string typed;
+        int answer;                     // to the question whether to create the folder
+        std::string accepted;           // TargetDir afterwards; empty: refused
+        std::vector<std::string> boxes; // texts shown; "?" stands for the question
+    };
+    const Case cases[] = {
+        {"spaces trimmed, backslash added", "  " + folder + "  ", IDYES, folder + "\\", {"?"}},
+        {"existing folder, no question", existing + "\\", IDYES, existing + "\\", {}},
+        {"declined to create", scratch_.path() + "declined", IDNO, "", {"?"}},
+        {"only spaces", "   ", IDYES, "", {invalid}},
+        {"Windows directory", "c:\\WINDOWS", IDYES, "", {system}},
+        {"system directory", "C:\\windows\\system32\\", IDYES, "", {system}},
+        {"below the Windows directory", "C:\\windows\\norvo-test-apps", IDYES,
+         "C:\\windows\\norvo-test-apps\\", {"?"}},
+        {"UNC path", "\\\\server\\share\\norvo", IDYES, "", {notFixed}},
+        {"CD-ROM drive", "E:\\norvo", IDYES, "", {notFixed}},
+        {"floppy drive", "A:\\norvo", IDYES, "", {notFixed}},
+        {"no drive", "norvo", IDYES, "", {notFixed}},
+        {"no room for the backslash", tooLong, IDYES, "", {invalid}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lstrcpyA(TargetDir, "unchanged");
+        SetDlgItemTextA(page_.window, IDC_FOLDER_EDIT, c.typed.c_str());
+        bool accepted;
+        std::vector<std::string> texts;
+        {
+            BoxAnswerer boxes(c.answer);
+            accepted = CheckTargetFolder(GetDlgItem(page_.window, IDC_FOLDER_EDIT));
+            texts = boxes.texts;
+        }
+        for (std::string& text : texts)
+            if (text.find("does not exist. Create it?") != std::string::npos)
+                text = "?";
+        EXPECT_EQ(texts, c.boxes);
+        EXPECT_EQ(accepted, !c.accepted.empty());
+        EXPECT_EQ(std::string(TargetDir), c.accepted.empty() ? "unchanged" : c.accepted);
+        if (accepted) {
+            EXPECT_STREQ(archive_->TargetDir, c.accepted.c_str());
+            DWORD attributes = GetFileAttributesA(c.accepted.c_str());
+            EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES
+                        && (attributes & FILE_ATTRIBUTE_DIRECTORY));
+        }
+    }
+    EXPECT_EQ(GetFileAttributesA((scratch_.path() + "declined").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+} // namespace
