@@ -125,3 +125,36 @@ DWORD RunProgram(const std::string& program, const std::string& arguments, DWORD
     CloseHandle(process.hProcess);
     return exitCode;
 }
+
+CapturedRun RunCapturingOutput(const ScratchDir& dir, const std::string& program,
+                               const std::string& arguments)
+{
+    CapturedRun result = {~0u, std::string()};
+    std::string outputPath = dir / "captured-output.txt";
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE output = CreateFileA(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (output == INVALID_HANDLE_VALUE)
+        return result;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = output;
+    startup.hStdError = output;
+    std::string path = dir / program.c_str();
+    std::string commandLine = "\"" + path + "\" " + arguments;
+    PROCESS_INFORMATION process;
+    if (CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                       dir.path().c_str(), &startup, &process)) {
+        if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
+            GetExitCodeProcess(process.hProcess, &result.ExitCode);
+        else
+            TerminateProcess(process.hProcess, ~0u);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    CloseHandle(output);
+    result.Output = ReadTextFile(outputPath);
+    return result;
+}

@@ -34,3 +34,12 @@ std::string ReadTextFile(const std::string& path);
 // could not be started or did not end within timeoutMs (it is then terminated).
 DWORD RunProgram(const std::string& program, const std::string& arguments,
                  DWORD timeoutMs = 30000);
+
+// What a console program wrote to its standard output and error, and its exit code.
+struct CapturedRun {
+    DWORD ExitCode; // ~0u when it could not be started or did not end within a minute
+    std::string Output;
+};
+// Starts dir\program in dir with the given arguments, its output going to a file of dir.
+CapturedRun RunCapturingOutput(const ScratchDir& dir, const std::string& program,
+                               const std::string& arguments);

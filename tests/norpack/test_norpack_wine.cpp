@@ -12,42 +12,10 @@
 
 namespace {
 
-struct Captured {
-    DWORD ExitCode;
-    std::string Output; // stdout and stderr together
-};
-
-// Runs NORPACK.EXE from dir with its output going to a file; ~0u when it did not end.
-Captured RunNorpack(const ScratchDir& dir, const std::string& arguments)
+// Runs NORPACK.EXE from dir; its exit code and output (~0u when it did not end).
+CapturedRun RunNorpack(const ScratchDir& dir, const std::string& arguments)
 {
-    Captured result = {~0u, std::string()};
-    std::string outputPath = dir / "output.txt";
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE output = CreateFileA(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (output == INVALID_HANDLE_VALUE)
-        return result;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = output;
-    startup.hStdError = output;
-    std::string program = dir / "NORPACK.EXE";
-    std::string commandLine = "\"" + program + "\" " + arguments;
-    PROCESS_INFORMATION process;
-    if (CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
-                       dir.path().c_str(), &startup, &process)) {
-        if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
-            GetExitCodeProcess(process.hProcess, &result.ExitCode);
-        else
-            TerminateProcess(process.hProcess, ~0u);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
-    CloseHandle(output);
-    result.Output = ReadTextFile(outputPath);
-    return result;
+    return RunCapturingOutput(dir, "NORPACK.EXE", arguments);
 }
 
 // The fixture's volumes (SETUP.I01, SETUP.I02 ... SETUP.IRF), in name order.
@@ -107,18 +75,18 @@ protected:
 TEST_F(NorpackWine, ListsVerifiesAndExtractsAnArchiveOfTheHostBuild)
 {
     std::string archive = "\"" + (dir_ / "disk\\SETUP.I01") + "\"";
-    Captured list = RunNorpack(dir_, "list " + archive);
+    CapturedRun list = RunNorpack(dir_, "list " + archive);
     EXPECT_EQ(list.ExitCode, 0u) << list.Output;
     EXPECT_NE(list.Output.find("Title: Norvo Wine Test"), std::string::npos) << list.Output;
     EXPECT_NE(list.Output.find("VER950.DLL"), std::string::npos) << list.Output;
     EXPECT_NE(list.Output.find("4.0.0.950"), std::string::npos) << list.Output;
 
-    Captured verify = RunNorpack(dir_, "verify " + archive);
+    CapturedRun verify = RunNorpack(dir_, "verify " + archive);
     EXPECT_EQ(verify.ExitCode, 0u) << verify.Output;
     EXPECT_NE(verify.Output.find("sound: " + std::to_string(volumes_.size()) + " volumes, 3 files"),
               std::string::npos) << verify.Output;
 
-    Captured extract = RunNorpack(dir_, "extract " + archive + " out");
+    CapturedRun extract = RunNorpack(dir_, "extract " + archive + " out");
     ASSERT_EQ(extract.ExitCode, 0u) << extract.Output;
     struct Extracted {
         const char* path;
@@ -156,7 +124,7 @@ TEST_F(NorpackWine, NamesTheDamageInADamagedCopy)
     WriteFile(file, &wrong, 4, &done, nullptr);
     CloseHandle(file);
 
-    Captured verify = RunNorpack(dir_, "verify \"" + (dir_ / "disk") + "\"");
+    CapturedRun verify = RunNorpack(dir_, "verify \"" + (dir_ / "disk") + "\"");
     EXPECT_EQ(verify.ExitCode, 1u);
     EXPECT_NE(verify.Output.find("SETUP.IRF: has a trailer that gives its size as "
                                  + std::to_string(wrong) + " bytes, but it has "

@@ -83,42 +83,10 @@ uint64_t Now()
     return (uint64_t)now.dwHighDateTime << 32 | now.dwLowDateTime;
 }
 
-// Runs the test folder's NORPACK.EXE with its output going to a file; its exit code and
-// output (~0u when it did not end).
-struct Captured {
-    DWORD exitCode;
-    std::string output;
-};
-Captured RunNorpack(const ScratchDir& dir, const std::string& arguments)
+// Runs the test folder's NORPACK.EXE; its exit code and output (~0u when it did not end).
+CapturedRun RunNorpack(const ScratchDir& dir, const std::string& arguments)
 {
-    Captured result = {~0u, std::string()};
-    std::string outputPath = dir / "norpack-output.txt";
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE output = CreateFileA(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (output == INVALID_HANDLE_VALUE)
-        return result;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = output;
-    startup.hStdError = output;
-    std::string program = dir / "NORPACK.EXE";
-    std::string commandLine = "\"" + program + "\" " + arguments;
-    PROCESS_INFORMATION process;
-    if (CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, dir.path().c_str(),
-                       &startup, &process)) {
-        if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
-            GetExitCodeProcess(process.hProcess, &result.exitCode);
-        else
-            TerminateProcess(process.hProcess, ~0u);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
-    CloseHandle(output);
-    result.output = ReadFileBytes(outputPath);
-    return result;
+    return RunCapturingOutput(dir, "NORPACK.EXE", arguments);
 }
 
 // Runs of blanks as one, and no carriage returns: the inspector's columns are for the eye.
@@ -387,15 +355,15 @@ TEST_F(StateStore, InspectorAndAnIndependentReaderSeeTheLiveTree)
     CountTree(parsed.roots[0], &directories, &files, &bytes);
     std::string totals = "C:\\ " + std::to_string(directories) + " directories " + std::to_string(files) + " files "
         + std::to_string(bytes) + " bytes";
-    Captured summary = RunNorpack(scratch_, "dump NORVO.FIT");
-    ASSERT_EQ(summary.exitCode, 0u) << summary.output;
-    EXPECT_NE(Squeezed(summary.output).find(totals), std::string::npos) << totals << "\n" << summary.output;
+    CapturedRun summary = RunNorpack(scratch_, "dump NORVO.FIT");
+    ASSERT_EQ(summary.ExitCode, 0u) << summary.Output;
+    EXPECT_NE(Squeezed(summary.Output).find(totals), std::string::npos) << totals << "\n" << summary.Output;
     for (const std::string& dir : dirs) {
         SCOPED_TRACE(dir);
         // Without its last backslash, which would escape the closing quote.
-        Captured listing = RunNorpack(scratch_, "dump NORVO.FIT \"" + dir.substr(0, dir.size() - 1) + "\"");
-        ASSERT_EQ(listing.exitCode, 0u) << listing.output;
-        EXPECT_EQ(InspectorListing(listing.output, dir), OneLevel(live, dir)) << listing.output;
+        CapturedRun listing = RunNorpack(scratch_, "dump NORVO.FIT \"" + dir.substr(0, dir.size() - 1) + "\"");
+        ASSERT_EQ(listing.ExitCode, 0u) << listing.Output;
+        EXPECT_EQ(InspectorListing(listing.Output, dir), OneLevel(live, dir)) << listing.Output;
     }
 
     // The store: the same table in .FILES, the registry's counts as a reader of .REG counts
@@ -406,17 +374,17 @@ TEST_F(StateStore, InspectorAndAnIndependentReaderSeeTheLiveTree)
     RegKeyList snapshot;
     snapshot.Read(registry);
     ASSERT_EQ(LinkedList::Count(&snapshot), 2);
-    Captured store = RunNorpack(scratch_, "dump \"" + StorePath() + "\"");
-    ASSERT_EQ(store.exitCode, 0u) << store.output;
-    std::string shown = Squeezed(store.output);
+    CapturedRun store = RunNorpack(scratch_, "dump \"" + StorePath() + "\"");
+    ASSERT_EQ(store.ExitCode, 0u) << store.Output;
+    std::string shown = Squeezed(store.Output);
     for (ListNode* node = snapshot.Next; node != &snapshot; node = node->Next) {
         RegKeyCopy* root = static_cast<RegKeyCopy*>(node);
         uint64_t keys = 0, values = 0;
         CountKeys(root, &keys, &values);
         std::string line = std::string(root->Name) + " " + std::to_string(keys) + " keys " + std::to_string(values) + " values";
-        EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << store.output;
+        EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << store.Output;
     }
-    EXPECT_NE(shown.find(" " + totals), std::string::npos) << store.output;
+    EXPECT_NE(shown.find(" " + totals), std::string::npos) << store.Output;
     FILETIME stamp;
     memcpy(&stamp, sections[6].data.data() + 3, sizeof stamp);
     SYSTEMTIME time;
@@ -424,7 +392,7 @@ TEST_F(StateStore, InspectorAndAnIndependentReaderSeeTheLiveTree)
     char text[64];
     wsprintfA(text, "written %04u-%02u-%02u %02u:%02u:%02u UTC", time.wYear, time.wMonth, time.wDay, time.wHour,
               time.wMinute, time.wSecond);
-    EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << store.output;
+    EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << store.Output;
 }
 
 // The store's messages, through the driver's store with a scan that has already ended.
