@@ -15,6 +15,7 @@
 #include "resources/resource_ids.h"
 #include "settings.h"
 #include "setup_dirs.h"
+#include "snapshot/state_store.h"
 #include "support/strings.h"
 #include "ui/controls.h"
 #include "ui/kit.h"
@@ -141,5 +142,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     InstallCrashHandler();
     StartUiKit();
-    return RunMainBlock();
+    StartSnapshotModule();
+    int exitCode = RunMainBlock();
+    DoneSnapshotModule();
+    return exitCode;
 }

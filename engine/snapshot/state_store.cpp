@@ -40,14 +40,23 @@ const StartupEntry kStartupEntries[] = {
     {StartupWinIni, ".WINI", StoreWinIniError},
 };
 
+// The scan's status text, loaded at start-up so that it is there whatever the run meets later.
+char* g_analyzingText = nullptr;
+
 // The progress window's text line, shown at once.
-void ShowPhase(HWND window, UINT text)
+void ShowPhaseText(HWND window, const char* text)
 {
     if (window == nullptr)
         return;
-    char line[MaxMessageText];
-    SetDlgItemPathText(window, IDC_PROGRESS_TEXT, LoadText(text, line, sizeof(line)));
+    SetDlgItemPathText(window, IDC_PROGRESS_TEXT, text);
     PumpMessages(window, false);
+}
+
+void ShowPhase(HWND window, UINT text)
+{
+    char line[MaxMessageText];
+    if (window != nullptr)
+        ShowPhaseText(window, LoadText(text, line, sizeof(line)));
 }
 
 // The store's steps as the bar's percentage. Set outright rather than advanced, so that a
@@ -178,12 +187,27 @@ int StoreSystemState(const char* path, HWND window)
     return error;
 }
 
+void StartSnapshotModule()
+{
+    if (g_analyzingText == nullptr)
+        g_analyzingText = LoadTextCopy(IDS_ANALYZING_FILE_SYSTEM);
+}
+
+void DoneSnapshotModule()
+{
+    StrRelease(g_analyzingText);
+    g_analyzingText = nullptr;
+}
+
 bool WriteStateStore(SnapshotWorker& worker, HWND window, const char* monitorDir)
 {
     if (!worker.EnsureStarted())
         return false; // the worker has reported its failed scan
     if (!worker.HasFinishedOk()) {
-        ShowPhase(window, IDS_ANALYZING_FILE_SYSTEM);
+        if (g_analyzingText != nullptr)
+            ShowPhaseText(window, g_analyzingText);
+        else
+            ShowPhase(window, IDS_ANALYZING_FILE_SYSTEM);
         worker.WaitWithProgress(window);
         // The only look at Cancel: once the store has begun it runs to its end. A scan that
         // failed has shown its message and does not stop the store.

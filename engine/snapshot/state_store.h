@@ -47,6 +47,10 @@ extern const char StateStoreFileName[]; // "CHMSYSST.DAT"
 // succeeded, NORVO.FIT into directory. True when CHMSYSST.DAT was written completely.
 bool TakeSnapshot(const char* directory);
 
+// At program start: keeps the scan's status text loaded for the whole run; Done releases it.
+void StartSnapshotModule();
+void DoneSnapshotModule();
+
 // The stream types of the snapshot's records, once per process.
 void RegisterSnapshotTypes();
 
