@@ -16,6 +16,7 @@
 #include "archive/install_archive.h"
 #include "dialog_driver.h"
 #include "resources/resource_ids.h"
+#include "support/strings.h"
 #include "testbed.h"
 #include "ui/kit.h"
 
@@ -264,6 +265,41 @@ TEST_F(FolderCheck, AcceptsAndRefusesFolders)
         }
     }
     EXPECT_EQ(GetFileAttributesA((scratch_.path() + "declined").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A folder that passes every other check is still refused when its drive cannot hold the
+// product: the archive's message, and the page keeps the old folder.
+TEST_F(FolderCheck, RefusesADriveWithoutRoom)
+{
+    // One compressed file of almost 4 GiB: more than Windows 95 ever reports free (2 GB).
+    ArchiveEntry* entry = new ArchiveEntry;
+    entry->Kind = EntryKindFile;
+    entry->Flags = EntryInTargetDir | 2; // compressed: the need is the original size
+    entry->Size = StoredFileHeaderSize + 1000;
+    entry->Name = StrDuplicate("HUGE.BIN");
+    entry->Blocks = new BlockList(1, 1);
+    entry->Blocks->OriginalSize = 0xFFFFFC00;
+    entry->Blocks->AddBlock(1000);
+    archive_->Directory->Insert(entry);
+
+    const std::string folder = scratch_.path() + "no-room";
+    SetDlgItemTextA(page_.window, IDC_FOLDER_EDIT, folder.c_str());
+    std::vector<std::string> texts;
+    bool accepted;
+    {
+        BoxAnswerer boxes(IDYES);
+        accepted = CheckTargetFolder(GetDlgItem(page_.window, IDC_FOLDER_EDIT));
+        texts = boxes.texts;
+    }
+    EXPECT_FALSE(accepted);
+    EXPECT_STREQ(TargetDir, "unchanged");
+    ASSERT_EQ(texts.size(), 2u) << "the question to create the folder, then the refusal";
+    EXPECT_NE(texts[0].find("does not exist. Create it?"), std::string::npos) << texts[0];
+    EXPECT_EQ(texts[1].rfind("Drive C: has ", 0), 0u) << texts[1];
+    EXPECT_NE(texts[1].find(" KB free space required to install Norvo\nFree more disk space or "
+                            "try to install Norvo to other drive."),
+              std::string::npos)
+        << texts[1];
 }
 
 } // namespace
