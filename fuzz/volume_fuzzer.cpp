@@ -9,13 +9,13 @@
 #include <string.h>
 
 #include <memory>
-#include <vector>
+#include <string>
 
 #include "archive/archive_directory.h"
 #include "archive/block_codec.h"
+#include "objects/memory_stream.h"
 #include "objects/resource_format.h"
 #include "support/runtime.h"
-#include "tools/norpack/byte_stream.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ namespace {
 }
 
 // Header and trailer as the engine checks them before it trusts IndexPos.
-bool ReadFraming(ByteStream& volume, VolumeInfo* info, uint32_t* indexPos)
+bool ReadFraming(MemoryStream& volume, VolumeInfo* info, uint32_t* indexPos)
 {
     ResourceHeader header;
     ResourceTrailer trailer;
@@ -46,7 +46,7 @@ bool ReadFraming(ByteStream& volume, VolumeInfo* info, uint32_t* indexPos)
 
 // The stored bytes of one entry: its header, then the blocks back to back, each read into a
 // buffer of exactly its size and decoded into one of exactly MaxBlockOutput bytes.
-void ReadEntry(ByteStream& volume, ArchiveEntry& entry, uint8_t* output)
+void ReadEntry(MemoryStream& volume, ArchiveEntry& entry, uint8_t* output)
 {
     if (entry.Kind != EntryKindFile || entry.Offset > (uint32_t)INT32_MAX
         || !volume.Seek((int32_t)entry.Offset))
@@ -72,9 +72,9 @@ void ReadEntry(ByteStream& volume, ArchiveEntry& entry, uint8_t* output)
 
 // The entries' stored bytes, one after another. (The collection's stored capacity is not
 // compared: the kit lowers a capacity the rest of a stream could never fill.)
-std::vector<uint8_t> StoredEntries(ArchiveDirectory& directory)
+std::string StoredEntries(ArchiveDirectory& directory)
 {
-    ByteStream out;
+    MemoryStream out;
     for (int32_t i = 0; i < directory.Count; i++) {
         if (!directory.Entry(i)->Store(out))
             abort(); // every entry that loaded has a name its length byte can hold
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (size > (size_t)INT32_MAX)
         return 0;
-    ByteStream volume(std::vector<uint8_t>(data, data + size));
+    MemoryStream volume(std::string((const char*)data, size));
     VolumeInfo info;
     uint32_t indexPos = 0;
     if (!ReadFraming(volume, &info, &indexPos) || indexPos > (uint32_t)INT32_MAX
@@ -116,9 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     if (loaded) {
-        ByteStream stored;
+        MemoryStream stored;
         directory.Store(stored);
-        ByteStream again(stored.Data);
+        MemoryStream again(stored.Data);
         ArchiveDirectory reloaded(again);
         if (stored.Status != StreamOk || again.Status != StreamOk
             || again.Position != stored.Data.size() || reloaded.Count != directory.Count

@@ -14,37 +14,6 @@ namespace {
 
 const DWORD kWaitMs = 30000;
 
-struct FoundWindow {
-    DWORD processId;
-    const char* className;
-    const char* caption; // null: any
-    HWND window;
-};
-
-BOOL CALLBACK FindProcessWindow(HWND window, LPARAM param)
-{
-    FoundWindow* found = (FoundWindow*)param;
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    char className[64], caption[128];
-    if (processId == found->processId && GetClassNameA(window, className, sizeof(className))
-        && lstrcmpA(className, found->className) == 0
-        && (found->caption == nullptr
-            || (GetWindowTextA(window, caption, sizeof(caption)) >= 0
-                && lstrcmpA(caption, found->caption) == 0))) {
-        found->window = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND FindWindowOf(DWORD processId, const char* className, const char* caption)
-{
-    FoundWindow found = {processId, className, caption, nullptr};
-    EnumWindows(FindProcessWindow, (LPARAM)&found);
-    return found.window;
-}
-
 std::string ItemText(HWND dialog, int id)
 {
     char text[512] = "";
@@ -63,15 +32,8 @@ protected:
 
     void TearDown() override
     {
-        for (PROCESS_INFORMATION* process : {&engine_, &other_}) {
-            if (process->hProcess == nullptr)
-                continue;
-            if (WaitForSingleObject(process->hProcess, 0) == WAIT_TIMEOUT)
-                TerminateProcess(process->hProcess, 99);
-            WaitForSingleObject(process->hProcess, kWaitMs);
-            CloseHandle(process->hProcess);
-            CloseHandle(process->hThread);
-        }
+        EndProcess(&engine_);
+        EndProcess(&other_);
         RegDeleteKeyA(HKEY_CURRENT_USER, kAppDefaults);
     }
 
@@ -98,15 +60,11 @@ protected:
     // box is up, the background window must not be visible.
     void ExpectBox(const char* caption, const char* text)
     {
-        HWND box = nullptr;
-        for (DWORD waited = 0; box == nullptr && waited < kWaitMs; waited += 50) {
-            box = FindWindowOf(engine_.dwProcessId, "#32770", caption);
-            if (box == nullptr && WaitForSingleObject(engine_.hProcess, 50) == WAIT_OBJECT_0)
-                break;
-        }
+        HWND box = WaitForProcessWindow(engine_, "#32770", caption, false, kWaitMs);
         ASSERT_NE(box, nullptr) << "no box \"" << caption << "\"";
         EXPECT_EQ(ItemText(box, IDC_BOX_TEXT), text);
-        HWND background = FindWindowOf(engine_.dwProcessId, "Norvo Setup Program", nullptr);
+        HWND background =
+            FindProcessWindow(engine_.dwProcessId, "Norvo Setup Program", nullptr, false);
         EXPECT_TRUE(background == nullptr || !IsWindowVisible(background))
             << "the background window must not be shown";
         SendMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
@@ -165,9 +123,7 @@ TEST_F(Startup, RunningProductProgramsAreRefused)
         else
             ExpectBox("Norvo Setup Program", "Error reading installation disk.");
         EXPECT_EQ(WaitForExit(), c.refused ? 1u : 0u);
-        TearDown();
-        engine_ = {};
-        other_ = {};
+        TearDown(); // ends both programs and empties their records for the next case
     }
 }
 

@@ -126,6 +126,74 @@ DWORD RunProgram(const std::string& program, const std::string& arguments, DWORD
     return exitCode;
 }
 
+void EndProcess(PROCESS_INFORMATION* process)
+{
+    if (process->hProcess == nullptr)
+        return;
+    if (WaitForSingleObject(process->hProcess, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process->hProcess, 99);
+        WaitForSingleObject(process->hProcess, 30000);
+    }
+    CloseHandle(process->hThread);
+    CloseHandle(process->hProcess);
+    *process = {};
+}
+
+namespace {
+
+struct WindowSearch {
+    DWORD processId;
+    const char* className;
+    const char* caption;
+    bool visibleOnly;
+    HWND found;
+};
+
+BOOL CALLBACK MatchProcessWindow(HWND window, LPARAM param)
+{
+    WindowSearch* search = (WindowSearch*)param;
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    if (processId != search->processId || (search->visibleOnly && !IsWindowVisible(window)))
+        return TRUE;
+    char className[256], caption[256];
+    if (GetClassNameA(window, className, sizeof(className)) == 0
+        || lstrcmpA(className, search->className) != 0)
+        return TRUE;
+    if (search->caption != nullptr) {
+        GetWindowTextA(window, caption, sizeof(caption));
+        if (lstrcmpA(caption, search->caption) != 0)
+            return TRUE;
+    }
+    search->found = window;
+    return FALSE;
+}
+
+} // namespace
+
+HWND FindProcessWindow(DWORD processId, const char* className, const char* caption,
+                       bool visibleOnly)
+{
+    WindowSearch search = {processId, className, caption, visibleOnly, nullptr};
+    EnumWindows(MatchProcessWindow, (LPARAM)&search);
+    return search.found;
+}
+
+HWND WaitForProcessWindow(const PROCESS_INFORMATION& process, const char* className,
+                          const char* caption, bool visibleOnly, DWORD timeoutMs)
+{
+    if (process.hProcess == nullptr)
+        return nullptr;
+    for (DWORD waited = 0; waited < timeoutMs; waited += 50) {
+        HWND window = FindProcessWindow(process.dwProcessId, className, caption, visibleOnly);
+        if (window != nullptr)
+            return window;
+        if (WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0)
+            return nullptr;
+    }
+    return nullptr;
+}
+
 CapturedRun RunCapturingOutput(const ScratchDir& dir, const std::string& program,
                                const std::string& arguments)
 {

@@ -35,6 +35,21 @@ std::string ReadTextFile(const std::string& path);
 DWORD RunProgram(const std::string& program, const std::string& arguments,
                  DWORD timeoutMs = 30000);
 
+#ifdef _WIN32 // the native build's stand-in has no windows
+// Ends a process the test started, if it still runs (exit code 99), waits for it and closes
+// its handles; the record is then empty. An empty record is left alone.
+void EndProcess(PROCESS_INFORMATION* process);
+
+// A top-level window of the process with this class and caption (null caption: any caption),
+// with visibleOnly only a visible one; null when there is none.
+HWND FindProcessWindow(DWORD processId, const char* className, const char* caption,
+                       bool visibleOnly);
+// The same, waited for: looks every 50 ms until timeoutMs have passed or the process has
+// ended; null then.
+HWND WaitForProcessWindow(const PROCESS_INFORMATION& process, const char* className,
+                          const char* caption, bool visibleOnly, DWORD timeoutMs = 30000);
+#endif
+
 // What a console program wrote to its standard output and error, and its exit code.
 struct CapturedRun {
     DWORD ExitCode; // ~0u when it could not be started or did not end within a minute

@@ -19,42 +19,12 @@ namespace {
 
 const DWORD kWaitMs = 30000;
 
-struct FoundWindow {
-    DWORD processId;
-    const char* caption;
-    HWND window;
-};
-
-BOOL CALLBACK FindProcessWindow(HWND window, LPARAM param)
-{
-    FoundWindow* found = (FoundWindow*)param;
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    char caption[128], className[32];
-    if (processId == found->processId && IsWindowVisible(window)
-        && GetClassNameA(window, className, sizeof(className))
-        && lstrcmpA(className, "#32770") == 0
-        && GetWindowTextA(window, caption, sizeof(caption)) >= 0
-        && lstrcmpA(caption, found->caption) == 0) {
-        found->window = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 ULONG_PTR RecordValue(const std::string& record, const char* name)
 {
     size_t at = record.find(std::string(name) + "=");
     if (at == std::string::npos)
         return 0;
     return (ULONG_PTR)strtoull(record.c_str() + at + strlen(name) + 1, nullptr, 16);
-}
-
-DWORD GetProcessIdOfWindow(HWND window)
-{
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    return processId;
 }
 
 } // namespace
@@ -92,36 +62,17 @@ ProbeRun::ProbeRun(const ScratchDir& dir, const char* scenario)
 
 ProbeRun::~ProbeRun()
 {
-    if (process_.hProcess == nullptr)
-        return;
-    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
-        TerminateProcess(process_.hProcess, 99);
-        WaitForSingleObject(process_.hProcess, kWaitMs);
-    }
-    CloseHandle(process_.hThread);
-    CloseHandle(process_.hProcess);
+    EndProcess(&process_);
 }
 
 bool ProbeRun::HasWindow(const char* caption)
 {
-    FoundWindow found = {process_.dwProcessId, caption, nullptr};
-    EnumWindows(FindProcessWindow, (LPARAM)&found);
-    return found.window != nullptr;
+    return FindProcessWindow(process_.dwProcessId, "#32770", caption, true) != nullptr;
 }
 
 HWND ProbeRun::WaitForWindow(const char* caption)
 {
-    if (process_.hProcess == nullptr)
-        return nullptr;
-    for (DWORD waited = 0; waited < kWaitMs; waited += 50) {
-        FoundWindow found = {process_.dwProcessId, caption, nullptr};
-        EnumWindows(FindProcessWindow, (LPARAM)&found);
-        if (found.window != nullptr)
-            return found.window;
-        if (WaitForSingleObject(process_.hProcess, 50) == WAIT_OBJECT_0)
-            return nullptr;
-    }
-    return nullptr;
+    return WaitForProcessWindow(process_, "#32770", caption, true, kWaitMs);
 }
 
 DWORD ProbeRun::WaitForExit()
@@ -211,10 +162,9 @@ SaveResult SaveDump(ProbeRun& probe, HWND dialog, const char* comment, bool ok, 
     HWND box = nullptr;
     for (DWORD waited = 0; waited < kWaitMs && box == nullptr && expectBox; waited += 20) {
         for (const char* caption : {"Information", "Error"}) {
-            FoundWindow found = {GetProcessIdOfWindow(dialog), caption, nullptr};
-            EnumWindows(FindProcessWindow, (LPARAM)&found);
-            if (found.window != nullptr) {
-                box = found.window;
+            HWND found = FindProcessWindow(probe.processId(), "#32770", caption, true);
+            if (found != nullptr) {
+                box = found;
                 result.caption = caption;
             }
         }

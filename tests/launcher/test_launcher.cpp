@@ -11,43 +11,6 @@ namespace {
 
 const DWORD kWaitMs = 30000;
 
-struct FoundBox {
-    DWORD processId;
-    const char* caption;
-    HWND window;
-};
-
-BOOL CALLBACK FindProcessBox(HWND window, LPARAM param)
-{
-    FoundBox* found = (FoundBox*)param;
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    char caption[128], className[32];
-    if (processId == found->processId && IsWindowVisible(window)
-        && GetClassNameA(window, className, sizeof(className))
-        && lstrcmpA(className, "#32770") == 0
-        && GetWindowTextA(window, caption, sizeof(caption)) >= 0
-        && lstrcmpA(caption, found->caption) == 0) {
-        found->window = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// A visible dialog-class window of the process with this caption, or null after kWaitMs.
-HWND WaitForBox(const PROCESS_INFORMATION& process, const char* caption)
-{
-    for (DWORD waited = 0; waited < kWaitMs; waited += 50) {
-        FoundBox found = {process.dwProcessId, caption, nullptr};
-        EnumWindows(FindProcessBox, (LPARAM)&found);
-        if (found.window != nullptr)
-            return found.window;
-        if (WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0)
-            return nullptr;
-    }
-    return nullptr;
-}
-
 std::string ItemText(HWND dialog, int id)
 {
     char text[512] = "";
@@ -58,9 +21,8 @@ std::string ItemText(HWND dialog, int id)
 // The launcher's "Beginning Installation..." box: the captionless dialog of the process.
 bool BeginningBoxExists(DWORD processId)
 {
-    FoundBox found = {processId, "", nullptr};
-    EnumWindows(FindProcessBox, (LPARAM)&found);
-    return found.window != nullptr && ItemText(found.window, 101) == "Beginning Installation...";
+    HWND box = FindProcessWindow(processId, "#32770", "", true);
+    return box != nullptr && ItemText(box, 101) == "Beginning Installation...";
 }
 
 class Launcher : public testing::Test {
@@ -75,12 +37,7 @@ protected:
 
     void TearDown() override
     {
-        if (process_.hProcess != nullptr) {
-            if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT)
-                TerminateProcess(process_.hProcess, 99);
-            CloseHandle(process_.hProcess);
-            CloseHandle(process_.hThread);
-        }
+        EndProcess(&process_);
         RegDeleteKeyA(HKEY_CURRENT_USER, kAppDefaults);
     }
 
@@ -104,7 +61,7 @@ protected:
     // Reads a message box of the launcher and presses its OK button.
     void ExpectBox(const char* caption, const char* text)
     {
-        HWND box = WaitForBox(process_, caption);
+        HWND box = WaitForProcessWindow(process_, "#32770", caption, true, kWaitMs);
         ASSERT_NE(box, nullptr) << "no box \"" << caption << "\"";
         EXPECT_EQ(ItemText(box, 0xFFFF), text);
         EXPECT_FALSE(BeginningBoxExists(process_.dwProcessId))

@@ -2,8 +2,6 @@
 
 #include "kit_helpers.h"
 
-#include <string.h>
-
 int Item::Alive;
 int CountedNode::Alive;
 
@@ -26,65 +24,6 @@ std::string Hex(const std::string& bytes)
         text += digits[c & 15];
     }
     return text;
-}
-
-int32_t MemoryStream::GetPos()
-{
-    return Status != StreamOk ? 0 : (int32_t)Position;
-}
-
-int32_t MemoryStream::GetSize()
-{
-    return Status != StreamOk ? -1 : (int32_t)Data.size();
-}
-
-bool MemoryStream::Read(void* buffer, uint32_t count)
-{
-    if (Status == StreamOk && Position <= Data.size() && count <= Data.size() - Position) {
-        if (count != 0)
-            memcpy(buffer, Data.data() + Position, count);
-        Position += count;
-        return true;
-    }
-    if (Status == StreamOk)
-        Error(StreamReadError, StreamInfoEndOfData);
-    if (count != 0)
-        memset(buffer, 0, count);
-    return false;
-}
-
-bool MemoryStream::Seek(int32_t position)
-{
-    if (Status != StreamOk)
-        return false;
-    if (position < 0) {
-        Error(StreamSeekError, 131);
-        return false;
-    }
-    Position = (size_t)position;
-    return true;
-}
-
-void MemoryStream::Truncate()
-{
-    if (Status == StreamOk)
-        Data.resize(Position);
-}
-
-bool MemoryStream::Write(const void* buffer, uint32_t count)
-{
-    if (Status != StreamOk)
-        return false;
-    if (Position + count > FailWritesAfter) {
-        Error(StreamWriteError, 112);
-        return false;
-    }
-    if (Data.size() < Position + count)
-        Data.resize(Position + count);
-    if (count != 0)
-        memcpy(&Data[Position], buffer, count);
-    Position += count;
-    return true;
 }
 
 Item::Item(Stream& stream) : Key(0)

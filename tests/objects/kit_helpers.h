@@ -1,5 +1,6 @@
-// Helpers of the kit's tests: an in-memory stream for exact-byte checks, small registered
-// object classes that count how many of them are alive, and byte-string shorthands.
+// Helpers of the kit's tests and of the tests of stored forms built on the kit: the kit's
+// in-memory stream for exact-byte checks, small registered object classes that count how many
+// of them are alive, and byte-string shorthands.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,31 +10,13 @@
 
 #include "objects/collection.h"
 #include "objects/linked_list.h"
+#include "objects/memory_stream.h"
 #include "objects/stream.h"
 
 // Bytes written as numbers: Bytes({0xFF, 0x00}).
 std::string Bytes(std::initializer_list<int> values);
 // Readable form for failure messages: "FF 00 41".
 std::string Hex(const std::string& bytes);
-
-// The stream conventions of the kit over a byte string: sticky status, zeros and
-// StreamReadError/StreamInfoEndOfData for a read past the end. FailWritesAfter makes writes
-// fail (StreamWriteError) once the stream would hold more than that many bytes.
-class MemoryStream : public Stream {
-public:
-    std::string Data;
-    size_t Position = 0;
-    size_t FailWritesAfter = std::string::npos;
-
-    explicit MemoryStream(const std::string& data = std::string()) : Data(data) {}
-    void Flush() override {}
-    int32_t GetPos() override;
-    int32_t GetSize() override;
-    bool Read(void* buffer, uint32_t count) override;
-    bool Seek(int32_t position) override;
-    void Truncate() override;
-    bool Write(const void* buffer, uint32_t count) override;
-};
 
 // A registered object with a 32-bit key; Alive counts the instances in existence.
 class Item : public Object {

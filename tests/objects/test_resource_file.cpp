@@ -109,7 +109,7 @@ TEST(ResourceFile, VersionMarkerDeleteAndKeyLength)
 TEST(ResourceFile, AFailedEntryLeavesNoKey)
 {
     MemoryStream stream;
-    stream.FailWritesAfter = 30;
+    stream.SizeLimit = 30;
     {
         ResourceFile file(&stream);
         ResourceEntry* ok = file.BeginPut("ok");
@@ -121,7 +121,7 @@ TEST(ResourceFile, AFailedEntryLeavesNoKey)
         file.EndPut(failed);
         EXPECT_EQ(file.Index.Count, 1);
         stream.Reset();
-        stream.FailWritesAfter = std::string::npos;
+        stream.SizeLimit = MemoryStream::MaxSize;
     }
     std::string expected = Header(23 + 2 + 2 + 15, 25) + "12" + Bytes({1, 0})
         + IndexEntry("ok", 0, 0, 23, 2) + Trailer(42);

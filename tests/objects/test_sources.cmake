@@ -7,6 +7,7 @@ set(NORVO_OBJECTS_TEST_SOURCES
   test_stream_encodings.cpp
   test_file_stream.cpp
   test_buffered_stream.cpp
+  test_memory_stream.cpp
   test_text_reader.cpp
   test_resource_file.cpp
   test_fatal_errors.cpp)

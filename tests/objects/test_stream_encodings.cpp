@@ -267,7 +267,7 @@ TEST(StreamCopy, CopyStreamStopsAtTheFirstFailure)
 
     source.Seek(0);
     MemoryStream full;
-    full.FailWritesAfter = 70000; // the second chunk of 65520 fails
+    full.SizeLimit = 70000; // the second chunk of 65520 fails
     EXPECT_FALSE(CopyStream(full, source, 200000));
     EXPECT_EQ(full.Data.size(), 65520u);
     EXPECT_EQ(source.GetPos(), 131040); // read once more, then stopped

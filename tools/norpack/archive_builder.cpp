@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "archive/archive_directory.h"
-#include "byte_stream.h"
 #include "host_files.h"
 #include "message_texts.h"
 #include "objects/file_stream.h"
+#include "objects/memory_stream.h"
 #include "pe_version.h"
 #include "progress_bar.h"
 #include "support/strings.h"
@@ -284,13 +284,13 @@ bool BuildArchive(const Manifest& manifest, const BuildOptions& options, BuildRe
     }
 
     // Disk, Offset and the flags have fixed sizes, so the directory can be measured first.
-    ByteStream measured;
+    MemoryStream measured;
     directory.Store(measured);
     uint32_t directorySize = (uint32_t)measured.Data.size();
     Layout layout;
     if (!PlaceEntries(directory, directorySize, options, &layout, error))
         return false;
-    ByteStream directoryBytes;
+    MemoryStream directoryBytes;
     directory.Store(directoryBytes);
 
     VolumeInfo info = {};

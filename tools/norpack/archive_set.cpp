@@ -6,11 +6,11 @@
 #include <string.h>
 
 #include "archive/block_codec.h"
-#include "byte_stream.h"
 #include "entry_names.h"
 #include "host_files.h"
 #include "message_texts.h"
 #include "objects/file_stream.h"
+#include "objects/memory_stream.h"
 
 namespace {
 
@@ -56,15 +56,14 @@ bool ArchiveSet::Open(const char* path, std::string* error)
     frames_[1] = First;
 
     // The directory alone, so that no record can run on into the trailer unnoticed.
-    std::vector<uint8_t> bytes(First.TrailerPos - First.IndexPos);
+    MemoryStream directoryBytes(std::string(First.TrailerPos - First.IndexPos, '\0'));
     stream.Seek((int32_t)First.IndexPos);
-    if (!bytes.empty())
-        stream.Read(bytes.data(), (uint32_t)bytes.size());
+    if (!directoryBytes.Data.empty())
+        stream.Read(&directoryBytes.Data[0], (uint32_t)directoryBytes.Data.size());
     if (stream.Status != StreamOk) {
         *error = FirstPath + ": cannot read the directory";
         return false;
     }
-    ByteStream directoryBytes(static_cast<std::vector<uint8_t>&&>(bytes));
     Directory = new ArchiveDirectory(directoryBytes);
     if (directoryBytes.Status != StreamOk) {
         *error = FirstPath + ": the directory at " + NumberText(First.IndexPos)

@@ -4,7 +4,6 @@ set(NORVO_NORPACK_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(NORVO_NORPACK_SOURCES
   ${NORVO_NORPACK_DIR}/archive_builder.cpp
   ${NORVO_NORPACK_DIR}/archive_set.cpp
-  ${NORVO_NORPACK_DIR}/byte_stream.cpp
   ${NORVO_NORPACK_DIR}/commands.cpp
   ${NORVO_NORPACK_DIR}/dos_time.cpp
   ${NORVO_NORPACK_DIR}/dump_debug.cpp

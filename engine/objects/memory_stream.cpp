@@ -1,22 +1,24 @@
 // The in-memory stream.
 
-#include "byte_stream.h"
+#include "memory_stream.h"
+
+#include <windows.h>
 
 #include <string.h>
 
-int32_t ByteStream::GetPos()
+int32_t MemoryStream::GetPos()
 {
     return Status == StreamOk ? (int32_t)Position : 0;
 }
 
-int32_t ByteStream::GetSize()
+int32_t MemoryStream::GetSize()
 {
     return Status == StreamOk ? (int32_t)Data.size() : -1;
 }
 
-bool ByteStream::Read(void* buffer, uint32_t count)
+bool MemoryStream::Read(void* buffer, uint32_t count)
 {
-    if (Status == StreamOk && count <= Data.size() - Position) {
+    if (Status == StreamOk && Position <= Data.size() && count <= Data.size() - Position) {
         if (count != 0)
             memcpy(buffer, Data.data() + Position, count);
         Position += count;
@@ -29,32 +31,38 @@ bool ByteStream::Read(void* buffer, uint32_t count)
     return false;
 }
 
-bool ByteStream::Seek(int32_t position)
+bool MemoryStream::Seek(int32_t position)
 {
     if (Status != StreamOk)
         return false;
-    if (position < 0 || (size_t)position > Data.size()) {
-        Error(StreamSeekError, StreamInfoBadData);
+    if (position < 0) {
+        Error(StreamSeekError, ERROR_NEGATIVE_SEEK);
         return false;
     }
     Position = (size_t)position;
     return true;
 }
 
-void ByteStream::Truncate()
+void MemoryStream::Truncate()
 {
     if (Status == StreamOk)
         Data.resize(Position);
 }
 
-bool ByteStream::Write(const void* buffer, uint32_t count)
+bool MemoryStream::Write(const void* buffer, uint32_t count)
 {
     if (Status != StreamOk)
         return false;
+    // In this order the subtraction cannot wrap, whatever the position and count.
+    size_t limit = SizeLimit < MaxSize ? SizeLimit : MaxSize;
+    if (Position > limit || count > limit - Position) {
+        Error(StreamWriteError, ERROR_DISK_FULL);
+        return false;
+    }
     if (Data.size() < Position + count)
         Data.resize(Position + count);
     if (count != 0)
-        memcpy(Data.data() + Position, buffer, count);
+        memcpy(&Data[Position], buffer, count);
     Position += count;
     return true;
 }
