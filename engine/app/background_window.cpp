@@ -227,16 +227,16 @@ LRESULT CALLBACK PictureProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     return CallWindowProcA(g_state.formerPictureProc, window, message, wParam, lParam);
 }
 
-// Selects and realises palette in a context of window; repaints the window when the system
-// palette changed. True when it changed.
-bool RealizeIn(HWND window, HPALETTE palette, bool asBackground)
+// Selects and realises palette in a context of contextWindow; repaints window when the
+// system palette changed. True when it changed.
+bool RealizeIn(HWND contextWindow, HWND window, HPALETTE palette, bool asBackground)
 {
-    HDC dc = GetDC(window);
+    HDC dc = GetDC(contextWindow);
     HPALETTE former = SelectPalette(dc, palette, asBackground);
     UINT changed = RealizePalette(dc);
     if (former != nullptr)
         SelectPalette(dc, former, TRUE);
-    ReleaseDC(window, dc);
+    ReleaseDC(contextWindow, dc);
     bool anyChanged = changed != 0 && changed != GDI_ERROR;
     if (anyChanged)
         InvalidateRect(window, nullptr, FALSE);
@@ -314,12 +314,19 @@ BOOL RealizeSetupPalettes(UINT message)
 {
     bool changedMessage = message == WM_PALETTECHANGED;
     bool result = changedMessage;
-    if (g_state.backgroundPalette != nullptr
-        && RealizeIn(BackgroundWindow, g_state.backgroundPalette, changedMessage))
-        result = !changedMessage;
+    if (g_state.backgroundPalette != nullptr) {
+        // A palette is realised in the foreground only in a context of the active window or
+        // of its children. While the wizard is up that is the wizard, and realised in a
+        // context of this window the background could never take back the system palette
+        // that another program took meanwhile.
+        HWND active = GetActiveWindow();
+        HWND context = !changedMessage && active != nullptr ? active : BackgroundWindow;
+        if (RealizeIn(context, BackgroundWindow, g_state.backgroundPalette, changedMessage))
+            result = !changedMessage;
+    }
     if (g_state.picturePalette != nullptr) {
         HWND picture = g_state.pictureWindow != nullptr ? g_state.pictureWindow : BackgroundWindow;
-        RealizeIn(picture, g_state.picturePalette, true);
+        RealizeIn(picture, picture, g_state.picturePalette, true);
     }
     return result;
 }

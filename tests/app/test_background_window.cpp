@@ -19,6 +19,7 @@
 #include "ui/progress.h"
 #include "ui/texts.h"
 #include "ui_fixtures.h"
+#include "window_pixels.h"
 
 namespace {
 
@@ -30,88 +31,6 @@ const DWORD kMinimumSlideTime = 10000;
 
 int ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
 int ScreenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
-
-// Handles what is pending, so that paints have happened.
-void Settle()
-{
-    MSG message;
-    for (int round = 0; round < 5; round++) {
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-        Sleep(10);
-    }
-}
-
-// What the window itself holds in rect (client co-ordinates), as 0x00RRGGBB top row first.
-// Read from the window's own context: what reaches the screen lags behind it under Wine.
-std::vector<uint32_t> CaptureWindow(HWND window, const RECT& rect)
-{
-    int width = rect.right - rect.left, height = rect.bottom - rect.top;
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HDC source = GetDC(window);
-    HDC memory = CreateCompatibleDC(source);
-    HBITMAP section = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    std::vector<uint32_t> pixels(size_t(width) * height);
-    HGDIOBJ previous = SelectObject(memory, section);
-    BitBlt(memory, 0, 0, width, height, source, rect.left, rect.top, SRCCOPY);
-    GdiFlush();
-    for (size_t i = 0; i < pixels.size(); i++)
-        pixels[i] = ((const uint32_t*)bits)[i] & 0xFFFFFF;
-    SelectObject(memory, previous);
-    DeleteObject(section);
-    DeleteDC(memory);
-    ReleaseDC(window, source);
-    return pixels;
-}
-
-// A bitmap resource as the kit draws it, at its own size, as 0x00RRGGBB top row first.
-std::vector<uint32_t> RenderBitmap(UINT id, int width, int height)
-{
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP section = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    std::vector<uint32_t> pixels(size_t(width) * height);
-    HGDIOBJ previous = SelectObject(memory, section);
-    HPALETTE palette = LoadDIBPalette(id, nullptr);
-    DrawDIB(memory, 0, 0, nullptr, palette, id, height, width);
-    GdiFlush();
-    for (size_t i = 0; i < pixels.size(); i++)
-        pixels[i] = ((const uint32_t*)bits)[i] & 0xFFFFFF;
-    SelectObject(memory, previous);
-    DeleteObject(section);
-    DeleteObject(palette);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return pixels;
-}
-
-// The share of pixels that differ, 0 to 1.
-double Difference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
-{
-    if (a.size() != b.size() || a.empty())
-        return 1.0;
-    size_t differing = 0;
-    for (size_t i = 0; i < a.size(); i++)
-        differing += a[i] != b[i];
-    return (double)differing / a.size();
-}
 
 RECT SlideRect()
 {
