@@ -13,6 +13,13 @@
 //   driver summary                      lists what the installation left: files, registry
 //                                       entries, shortcuts and the snapshot; exit 1 when the
 //                                       product or its snapshot is missing
+//   driver freeze ENGINE SECONDS        once the progress window is up and the background
+//                                       shows the copying slide (bitmap 500 of ENGINE, the
+//                                       engine's file), suspends the engine's threads so that
+//                                       a screenshot can be taken, and prints its process id;
+//                                       exit 1 when the moment did not come within SECONDS or
+//                                       passed before it could be held
+//   driver thaw PID                     resumes the threads of that process
 //
 // FIELD is one of user-name, user-company, folder, readme, run. With NORVO_DESKTOP set the
 // driver works on that desktop (the Wine virtual desktop the setup runs in).
@@ -21,17 +28,16 @@
 
 #include <prsht.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "resources/resource_ids.h"
+#include "wizard_driving.h"
 
 namespace {
 
-const char kDialogClass[] = "#32770";
-const char kBoxCaption[] = "Norvo Setup Program";
-const DWORD kPollMs = 100;
 const DWORD kDesktopWaitMs = 30000;
 
 struct Named {
@@ -61,49 +67,6 @@ bool Lookup(const Named (&table)[N], const char* name, int* value)
     return false;
 }
 
-struct Search {
-    const char* Caption;
-    const char* TextPart; // the box's text must contain it when not null
-    HWND Found;
-};
-
-BOOL CALLBACK FindDialog(HWND window, LPARAM param)
-{
-    Search* search = (Search*)param;
-    char className[64] = "", caption[256] = "";
-    if (!IsWindowVisible(window) || GetClassNameA(window, className, sizeof(className)) == 0
-        || lstrcmpA(className, kDialogClass) != 0)
-        return TRUE;
-    GetWindowTextA(window, caption, sizeof(caption));
-    if (lstrcmpA(caption, search->Caption) != 0)
-        return TRUE;
-    if (search->TextPart != nullptr) {
-        char text[1024] = "";
-        GetDlgItemTextA(window, IDC_BOX_TEXT, text, sizeof(text));
-        if (strstr(text, search->TextPart) == nullptr)
-            return TRUE;
-    }
-    search->Found = window;
-    return FALSE;
-}
-
-HWND FindDialogNow(const char* caption, const char* textPart = nullptr)
-{
-    Search search = {caption, textPart, nullptr};
-    EnumWindows(FindDialog, (LPARAM)&search);
-    return search.Found;
-}
-
-HWND WaitForDialog(const char* caption, DWORD limitMs, const char* textPart = nullptr)
-{
-    for (DWORD waited = 0;; waited += kPollMs) {
-        HWND found = FindDialogNow(caption, textPart);
-        if (found != nullptr || waited >= limitMs)
-            return found;
-        Sleep(kPollMs);
-    }
-}
-
 DWORD Seconds(const char* text)
 {
     return (DWORD)strtoul(text, nullptr, 10) * 1000;
@@ -112,9 +75,8 @@ DWORD Seconds(const char* text)
 // The wizard showing the page with this title, and that page.
 bool FindPage(const char* title, HWND* sheet, HWND* page)
 {
-    *sheet = FindDialogNow(title);
-    *page = *sheet != nullptr ? (HWND)SendMessageA(*sheet, PSM_GETCURRENTPAGEHWND, 0, 0)
-                              : nullptr;
+    *sheet = FindVisibleDialog(title);
+    *page = *sheet != nullptr ? CurrentPage(*sheet) : nullptr;
     if (*page == nullptr) {
         fprintf(stderr, "driver: the wizard does not show the page '%s'\n", title);
         return false;
@@ -286,6 +248,179 @@ int Summary()
     return 0;
 }
 
+const char kProgressCaption[] = "Please wait...";
+const int kSlideWidth = 504, kSlideHeight = 173, kSlideLift = 40;
+const DWORD kSlidePollMs = 1; // the copy of the demo product takes moments
+const DWORD kSlideStepMs = 2; // how long the held engine is let go at a time
+const int kSampleColumns = 4, kSampleRows = 3;
+const int kColourSlack = 24; // per channel: the screen may map the picture's colours
+
+const int kSamples = kSampleColumns * kSampleRows;
+
+// The colours of the engine's copying slide at a grid of points, and a 32-bit copy of the
+// screen's slide panel to compare them with: one BitBlt per look, so that a look is quick and
+// sees one moment. Load is false when the engine's file, its bitmap or the copy cannot be made.
+struct Slide {
+    POINT Points[kSamples] = {};
+    COLORREF Expected[kSamples] = {};
+    HDC Capture = nullptr;
+    HBITMAP CaptureBitmap = nullptr;
+    HGDIOBJ Previous = nullptr;
+    const DWORD* Pixels = nullptr; // top-down rows of the copy
+    bool Load(const char* engine);
+    // How many of the points show the slide now.
+    int Matching();
+    ~Slide()
+    {
+        if (Previous != nullptr)
+            SelectObject(Capture, Previous);
+        if (Capture != nullptr)
+            DeleteDC(Capture);
+        if (CaptureBitmap != nullptr)
+            DeleteObject(CaptureBitmap);
+    }
+};
+
+bool Slide::Load(const char* engine)
+{
+    HMODULE module = LoadLibraryExA(engine, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (module == nullptr)
+        return false;
+    HBITMAP picture = (HBITMAP)LoadImageA(module, MAKEINTRESOURCEA(IDB_SLIDE_COPYING),
+                                          IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
+    HDC memory = CreateCompatibleDC(nullptr);
+    bool loaded = picture != nullptr && memory != nullptr;
+    if (loaded) {
+        HGDIOBJ previous = SelectObject(memory, picture);
+        for (int i = 0; i < kSamples; i++) {
+            int column = i % kSampleColumns, row = i / kSampleColumns;
+            Points[i].x = kSlideWidth * (2 * column + 1) / (2 * kSampleColumns);
+            Points[i].y = kSlideHeight * (2 * row + 1) / (2 * kSampleRows);
+            Expected[i] = GetPixel(memory, Points[i].x, Points[i].y);
+        }
+        SelectObject(memory, previous);
+    }
+    if (memory != nullptr)
+        DeleteDC(memory);
+    if (picture != nullptr)
+        DeleteObject(picture);
+    FreeLibrary(module);
+    if (!loaded)
+        return false;
+
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = kSlideWidth;
+    info.bmiHeader.biHeight = -kSlideHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    Capture = CreateCompatibleDC(nullptr);
+    CaptureBitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (Capture == nullptr || CaptureBitmap == nullptr)
+        return false;
+    Previous = SelectObject(Capture, CaptureBitmap);
+    Pixels = (const DWORD*)bits;
+    return true;
+}
+
+bool Near(COLORREF a, DWORD bgr)
+{
+    return abs(GetRValue(a) - (int)((bgr >> 16) & 0xFF)) <= kColourSlack
+        && abs(GetGValue(a) - (int)((bgr >> 8) & 0xFF)) <= kColourSlack
+        && abs(GetBValue(a) - (int)(bgr & 0xFF)) <= kColourSlack;
+}
+
+int Slide::Matching()
+{
+    // The background window puts the panel in the middle, lifted above the screen's centre.
+    int left = (GetSystemMetrics(SM_CXSCREEN) - kSlideWidth) / 2;
+    int top = (GetSystemMetrics(SM_CYSCREEN) - kSlideHeight) / 2 - kSlideLift;
+    HDC screen = GetDC(nullptr);
+    if (screen == nullptr)
+        return 0;
+    BOOL copied = BitBlt(Capture, 0, 0, kSlideWidth, kSlideHeight, screen, left, top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    GdiFlush();
+    int matching = 0;
+    for (int i = 0; copied && i < kSamples; i++)
+        if (Near(Expected[i], Pixels[Points[i].y * kSlideWidth + Points[i].x]))
+            matching++;
+    return matching;
+}
+
+// Suspends (or resumes) every thread of the process; how many it reached.
+int HoldThreads(DWORD processId, bool suspend)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 0;
+    int held = 0;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Thread32First(snapshot, &entry); more;
+         more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != processId)
+            continue;
+        HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID);
+        if (thread == nullptr)
+            continue;
+        if ((suspend ? SuspendThread(thread) : ResumeThread(thread)) != (DWORD)-1)
+            held++;
+        CloseHandle(thread);
+    }
+    CloseHandle(snapshot);
+    return held;
+}
+
+// Under Wine a window's drawing reaches the screen when its thread gets round to it, so the
+// engine is held at once when its progress window appears and then let go for a moment at a
+// time until the screen shows the slide.
+int Freeze(const char* engine, DWORD limitMs)
+{
+    Slide slide;
+    if (!slide.Load(engine)) {
+        fprintf(stderr, "driver: cannot read the slide of %s\n", engine);
+        return 1;
+    }
+    HWND progress = nullptr;
+    DWORD start = GetTickCount();
+    while ((progress = FindVisibleDialog(kProgressCaption)) == nullptr) {
+        if (GetTickCount() - start >= limitMs) {
+            fprintf(stderr, "driver: no progress window within %lu s\n", limitMs / 1000);
+            return 1;
+        }
+        Sleep(kSlidePollMs);
+    }
+    DWORD processId = 0;
+    GetWindowThreadProcessId(progress, &processId);
+    // One point may differ: a corner of another window, a colour mapped far.
+    const int enough = kSamples - 1;
+    int best = 0;
+    for (;;) {
+        HoldThreads(processId, true);
+        if (!IsWindowVisible(progress))
+            break;
+        int matching = slide.Matching();
+        best = matching > best ? matching : best;
+        if (matching >= enough) {
+            printf("%lu\n", (unsigned long)processId);
+            return 0;
+        }
+        HoldThreads(processId, false);
+        if (GetTickCount() - start >= limitMs)
+            break;
+        Sleep(kSlideStepMs);
+    }
+    HoldThreads(processId, false);
+    fprintf(stderr,
+            "driver: the progress window closed before the slide could be held (at best %d of "
+            "%d points showed it)\n",
+            best, kSamples);
+    return 1;
+}
+
 int Run(int count, char** args)
 {
     const char* command = count > 1 ? args[1] : "";
@@ -296,14 +431,10 @@ int Run(int count, char** args)
         return 1;
     }
     if (lstrcmpA(command, "gone") == 0 && count == 4) {
-        for (DWORD waited = 0; FindDialogNow(args[2]) != nullptr; waited += kPollMs) {
-            if (waited >= Seconds(args[3])) {
-                fprintf(stderr, "driver: '%s' still up after %s s\n", args[2], args[3]);
-                return 1;
-            }
-            Sleep(kPollMs);
-        }
-        return 0;
+        if (WaitUntilGone(args[2], Seconds(args[3])))
+            return 0;
+        fprintf(stderr, "driver: '%s' still up after %s s\n", args[2], args[3]);
+        return 1;
     }
     if (lstrcmpA(command, "set") == 0 && count == 5) {
         HWND control;
@@ -324,23 +455,26 @@ int Run(int count, char** args)
         int button;
         if (!Lookup(kButtons, args[3], &button) || !FindPage(args[2], &sheet, &page))
             return 1;
-        // Posted: the page's answer may open a box that this step must not wait for.
-        PostMessageA(sheet, PSM_PRESSBUTTON, (WPARAM)button, 0);
+        PressSheetButton(sheet, button);
         return 0;
     }
     if (lstrcmpA(command, "answer") == 0 && count == 5) {
         int button;
         if (!Lookup(kAnswers, args[3], &button))
             return 1;
-        HWND box = WaitForDialog(kBoxCaption, Seconds(args[4]), args[2]);
-        HWND control = box != nullptr ? GetDlgItem(box, button) : nullptr;
-        if (control == nullptr) {
-            fprintf(stderr, "driver: no box saying '%s' with a %s button within %s s\n",
-                    args[2], args[3], args[4]);
-            return 1;
-        }
-        PostMessageA(control, BM_CLICK, 0, 0);
-        return 0;
+        if (AnswerSetupBox(args[2], button, Seconds(args[4])))
+            return 0;
+        fprintf(stderr, "driver: no box saying '%s' with a %s button within %s s\n", args[2],
+                args[3], args[4]);
+        return 1;
+    }
+    if (lstrcmpA(command, "freeze") == 0 && count == 4)
+        return Freeze(args[2], Seconds(args[3]));
+    if (lstrcmpA(command, "thaw") == 0 && count == 3) {
+        if (HoldThreads((DWORD)strtoul(args[2], nullptr, 10), false) > 0)
+            return 0;
+        fprintf(stderr, "driver: no threads of process %s to resume\n", args[2]);
+        return 1;
     }
     if (lstrcmpA(command, "summary") == 0 && count == 2)
         return Summary();
@@ -357,10 +491,10 @@ int main(int count, char** args)
         // The desktop comes into being with the first program started on it.
         HDESK desktop = nullptr;
         for (DWORD waited = 0; desktop == nullptr && waited < kDesktopWaitMs;
-             waited += kPollMs) {
+             waited += DrivingPollMs) {
             desktop = OpenDesktopA(desktopName, 0, FALSE, GENERIC_ALL);
             if (desktop == nullptr)
-                Sleep(kPollMs);
+                Sleep(DrivingPollMs);
         }
         if (desktop == nullptr || !SetThreadDesktop(desktop)) {
             fprintf(stderr, "driver: cannot work on the desktop %s\n", desktopName);

@@ -1,357 +1,347 @@
 // The demo product installed for real: SETUP.EXE started from the CD image in drive E: or
 // from the floppy set in drive A:, the wizard walked through window messages from this
 // process, the disk prompts answered by changing the disk, and the result looked at on disk,
-// in the registry and in the Start menu.
+// in the registry, in the Start menu and in the snapshot's files.
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <objbase.h>
 #include <prsht.h>
 #include <shlobj.h>
-#include <tlhelp32.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "disk_installation.h"
+#include "product_checks.h"
 #include "resources/resource_ids.h"
 #include "testbed.h"
+#include "wizard_driving.h"
 
 namespace {
 
-const DWORD kWaitMs = 60000;
-const DWORD kInstallWaitMs = 600000; // the snapshot walks the whole drive
-const char kProductKey[] = "Software\\Ostrand\\Norvo\\Version 1.0";
-const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Norvo 1.0";
-const char kAppPaths[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
-const char* const kProgramFiles[] = {"norvo.exe", "nrvoagnt.exe", "hkeeper.exe", "rsckit.exe",
-                                     "delnorvo.exe", "norvo.hlp", "hdlist.hlp"};
+const char kCompletionTitle[] = "Installation Complete";
+const char kProgressCaption[] = "Please wait...";
+const DWORD kReadMeDelayMs = 4000;
+// Process creation times are kept in 100 ns units; a system tick may round either end.
+const ULONGLONG kTickSlack = 160000;
 
-struct Search {
-    const char* className;
-    const char* caption;
-    HWND found;
+ULONGLONG Ticks(const FILETIME& time)
+{
+    return ((ULONGLONG)time.dwHighDateTime << 32) | time.dwLowDateTime;
+}
+
+// When the process was created; zero when it cannot be asked.
+ULONGLONG CreationTime(DWORD processId)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId);
+    FILETIME created = {}, exited, kernel, user;
+    if (process == nullptr)
+        return 0;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user))
+        created = FILETIME{};
+    CloseHandle(process);
+    return Ticks(created);
+}
+
+struct TitledSearch {
+    const char* part;
+    DWORD engineId;
+    DWORD found;
 };
 
-BOOL CALLBACK FindVisible(HWND window, LPARAM param)
+BOOL CALLBACK FindTitled(HWND window, LPARAM param)
 {
-    Search* search = (Search*)param;
-    char className[64], caption[128];
-    if (IsWindowVisible(window) && GetClassNameA(window, className, sizeof(className))
-        && lstrcmpA(className, search->className) == 0
-        && GetWindowTextA(window, caption, sizeof(caption)) >= 0
-        && lstrcmpA(caption, search->caption) == 0) {
-        search->found = window;
+    TitledSearch* search = (TitledSearch*)param;
+    char caption[256] = "";
+    GetWindowTextA(window, caption, sizeof(caption));
+    CharLowerA(caption);
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    if (IsWindowVisible(window) && processId != search->engineId
+        && strstr(caption, search->part) != nullptr) {
+        search->found = processId;
         return FALSE;
     }
     return TRUE;
 }
 
-// A visible top-level window with this class and caption, waited for; null after timeoutMs.
-HWND WaitForWindow(const char* className, const char* caption, DWORD timeoutMs = kWaitMs)
+// The process of a visible top-level window whose caption names the ReadMe, waited for.
+DWORD ReadMeViewer(DWORD engineId)
 {
-    for (DWORD waited = 0; waited < timeoutMs; waited += 100) {
-        Search search = {className, caption, nullptr};
-        EnumWindows(FindVisible, (LPARAM)&search);
-        if (search.found != nullptr)
+    for (DWORD waited = 0; waited < SetupWaitMs; waited += DrivingPollMs) {
+        TitledSearch search = {"readme", engineId, 0};
+        EnumWindows(FindTitled, (LPARAM)&search);
+        if (search.found != 0)
             return search.found;
-        Sleep(100);
+        Sleep(DrivingPollMs);
     }
-    return nullptr;
+    return 0;
 }
 
-// A box of the engine with text containing `part`: answered with button `id` (its OK button
-// when 0) after `before` has run.
-bool AnswerBox(const char* part, int id, const std::function<bool()>& before = nullptr,
-               DWORD timeoutMs = kWaitMs)
+std::string DemoLog(const std::string& dir, const std::vector<const char*>& expected)
 {
-    for (DWORD waited = 0; waited < timeoutMs; waited += 100) {
-        Search search = {"#32770", "Norvo Setup Program", nullptr};
-        EnumWindows(FindVisible, (LPARAM)&search);
-        char text[512] = "";
-        if (search.found != nullptr
-            && GetDlgItemTextA(search.found, IDC_BOX_TEXT, text, sizeof(text)) > 0
-            && strstr(text, part) != nullptr) {
-            if (before && !before())
-                return false;
-            PostMessageA(GetDlgItem(search.found, id != 0 ? id : IDOK), BM_CLICK, 0, 0);
-            return true;
+    std::string log;
+    for (DWORD waited = 0; waited < SetupWaitMs; waited += DrivingPollMs) {
+        log = ReadTextFile(dir + "NORVODEMO.LOG");
+        bool all = true;
+        for (const char* line : expected)
+            all = all && log.find(line) != std::string::npos;
+        if (all)
+            break;
+        Sleep(DrivingPollMs);
+    }
+    return log;
+}
+
+// Windows 95 opens .txt files with Notepad; Wine's new prefix knows the Notepad class but
+// not the extension. Set for the test, removed again when it was not there.
+class TextFilesOpenWithNotepad {
+public:
+    TextFilesOpenWithNotepad()
+    {
+        HKEY key;
+        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, ".txt", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+            RegCloseKey(key);
+            return;
         }
-        Sleep(100);
+        created_ = RegSetValueA(HKEY_CLASSES_ROOT, ".txt", REG_SZ, "txtfile", 7) == ERROR_SUCCESS;
     }
-    return false;
-}
-
-HWND CurrentPage(HWND sheet)
-{
-    return (HWND)SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
-}
-
-void PressNext(HWND sheet)
-{
-    PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
-}
-
-// Waits until the sheet shows the page made from this template's title.
-bool WaitForPage(HWND sheet, const char* title, DWORD timeoutMs = kWaitMs)
-{
-    for (DWORD waited = 0; waited < timeoutMs; waited += 100) {
-        char text[128] = "";
-        GetWindowTextA(sheet, text, sizeof(text));
-        if (IsWindowVisible(sheet) && lstrcmpA(text, title) == 0)
-            return true;
-        Sleep(100);
-    }
-    return false;
-}
-
-std::string ReadValue(const char* keyPath, const char* name)
-{
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return "<no key>";
-    char value[MAX_PATH] = "";
-    DWORD size = sizeof(value);
-    LONG result = RegQueryValueExA(key, name, nullptr, nullptr, (BYTE*)value, &size);
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS ? value : "<no value>";
-}
-
-bool Exists(const std::string& path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-std::string SpecialFolder(int id)
-{
-    char path[MAX_PATH] = "";
-    SHGetSpecialFolderPathA(nullptr, path, id, FALSE);
-    return std::string(path) + "\\";
-}
-
-// Ends every process running one of the product's programs (started by the completion page).
-void EndProductPrograms()
-{
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32 entry = {};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32First(snapshot, &entry); more;
-         more = Process32Next(snapshot, &entry)) {
-        for (const char* name : {"norvo.exe", "nrvoagnt.exe", "hkeeper.exe"}) {
-            const char* base = strrchr(entry.szExeFile, '\\');
-            base = base != nullptr ? base + 1 : entry.szExeFile;
-            if (lstrcmpiA(base, name) != 0)
-                continue;
-            HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
-            if (process != nullptr) {
-                TerminateProcess(process, 0);
-                CloseHandle(process);
-            }
-        }
-    }
-    CloseHandle(snapshot);
-}
-
-// The files of one disk of the demo set, as copied beside the test.
-const std::vector<std::vector<const char*>> kFloppies = {
-    {"SETUP.EXE", "KOVRIN.BIN", "README.TXT", "SETUP.I01"}, {"SETUP.I02"}, {"SETUP.IRF"}};
-const std::vector<const char*> kCd = {"SETUP.EXE", "KOVRIN.BIN", "README.TXT", "SETUP.I01"};
-
-class Install : public testing::Test {
-protected:
-    void SetUp() override { CleanUp(); }
-    void TearDown() override
+    ~TextFilesOpenWithNotepad()
     {
-        EndProductPrograms();
-        CleanUp();
+        if (created_)
+            RegDeleteKeyA(HKEY_CLASSES_ROOT, ".txt");
     }
+    TextFilesOpenWithNotepad(const TextFilesOpenWithNotepad&) = delete;
+    TextFilesOpenWithNotepad& operator=(const TextFilesOpenWithNotepad&) = delete;
 
-    // Empties the drive and puts the disk's files into it.
-    static bool InsertDisk(const char* drive, const std::string& fixtureDir,
-                           const std::vector<const char*>& files)
-    {
-        ClearDrive(drive);
-        for (const char* name : files)
-            if (!CopyFixture((fixtureDir + "\\" + name).c_str(), std::string(drive) + name))
-                return false;
-        return true;
-    }
-    static void ClearDrive(const char* drive)
-    {
-        for (const char* name :
-             {"SETUP.EXE", "KOVRIN.BIN", "README.TXT", "SETUP.I01", "SETUP.I02", "SETUP.IRF"})
-            DeleteFileA((std::string(drive) + name).c_str());
-    }
-
-    // Runs SETUP.EXE from the drive and walks the wizard to its end; onInstalling is called
-    // while the installation runs, until it returns true.
-    void InstallWithWizard(const char* drive, const std::function<bool()>& onInstalling);
-    void ExpectInstalled(const char* drive);
-
-    void CleanUp()
-    {
-        ClearDrive("A:\\");
-        ClearDrive("E:\\");
-        RemoveTree(target_);
-        RemoveTree(SpecialFolder(CSIDL_PROGRAMS) + "Ostrand Norvo");
-        DeleteFileA((SpecialFolder(CSIDL_STARTUP) + "Norvo Agent.lnk").c_str());
-        DeleteFileA((SpecialFolder(CSIDL_STARTUP) + "Halt Keeper.lnk").c_str());
-        DeleteFileA("C:\\windows\\system32\\NRVOSYS.DLL");
-        RegDeleteKeyA(HKEY_LOCAL_MACHINE, (std::string(kProductKey) + "\\ChangeMonitor").c_str());
-        RegDeleteKeyA(HKEY_LOCAL_MACHINE, kProductKey);
-        RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
-        for (const char* program : {"norvo.exe", "hkeeper.exe", "nrvoagnt.exe"})
-            RegDeleteKeyA(HKEY_LOCAL_MACHINE, (std::string(kAppPaths) + program).c_str());
-    }
-
-    const std::string target_ = "C:\\Norvo Test Install\\";
+private:
+    bool created_ = false;
 };
 
-void Install::InstallWithWizard(const char* drive, const std::function<bool()>& onInstalling)
+class Install : public DiskInstallation {
+protected:
+    // Every archived file in place with its size, time stamp and attributes as the archive
+    // records them; the ReadMe copied from the first disk; the settings stored.
+    void ExpectFilesAndSettings(const std::vector<std::string>& diskDirs)
+    {
+        for (const ArchivedFile& file : ListArchive(diskDirs)) {
+            std::string path = InstalledPath(file);
+            SCOPED_TRACE(path);
+            WIN32_FILE_ATTRIBUTE_DATA data = {};
+            EXPECT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data));
+            EXPECT_EQ(data.nFileSizeLow, file.Size);
+            EXPECT_EQ(FileTimeText(path), file.Time);
+            EXPECT_EQ(AttributeText(path), file.Attributes);
+        }
+        EXPECT_EQ(ReadTextFile(target_ + "README.TXT"),
+                  ReadTextFile(TestProgramDir() + diskDirs[0] + "\\README.TXT"));
+        EXPECT_EQ(ReadValue(ProductKey, "UserName"), "Test User");
+        EXPECT_EQ(ReadValue(ProductKey, "UserCompany"), "Test Company");
+        EXPECT_EQ(ReadValue(ProductKey, "HomeDir"), target_);
+    }
+
+    // NORVO.FIT and CHMSYSST.DAT read back: the table knows the installed files with their
+    // sizes, the store holds that table and the registry with the product's key.
+    void ExpectSnapshot(const std::vector<std::string>& diskDirs)
+    {
+        std::string monitorDir = ReadValue(std::string(ProductKey) + "\\ChangeMonitor", "Dir");
+        if (!monitorDir.empty() && monitorDir.back() != '\\')
+            monitorDir += '\\';
+        const std::string folder = target_.substr(0, target_.size() - 1);
+        const std::string stores[] = {target_ + "NORVO.FIT", monitorDir + "CHMSYSST.DAT"};
+        const std::vector<ArchivedFile> archived = ListArchive(diskDirs);
+        for (const std::string& store : stores) {
+            SCOPED_TRACE(store);
+            CapturedRun listing = RunNorpack("dump \"" + store + "\" \"" + folder + "\"");
+            ASSERT_EQ(listing.ExitCode, 0u) << listing.Output;
+            for (const ArchivedFile& file : archived) {
+                if (file.Destination != "target")
+                    continue;
+                // "file  <size>  <time>  <flags> <extra> <short name>  <name>"
+                std::string sized = " " + std::to_string(file.Size) + " ";
+                size_t at = listing.Output.find(" " + file.Name + "\r\n");
+                if (at == std::string::npos)
+                    at = listing.Output.find(" " + file.Name + "\n");
+                ASSERT_NE(at, std::string::npos) << file.Name << "\n" << listing.Output;
+                size_t lineStart = listing.Output.rfind('\n', at) + 1;
+                EXPECT_NE(listing.Output.substr(lineStart, at - lineStart).find(sized),
+                          std::string::npos)
+                    << file.Name << "\n" << listing.Output;
+            }
+        }
+        // The registry copy holds the product key's values as the engine wrote them.
+        std::string store = ReadTextFile(monitorDir + "CHMSYSST.DAT");
+        for (const std::string& text : {std::string("Version 1.0"), std::string("HomeDir"),
+                                        target_, std::string("Test Company")})
+            EXPECT_NE(store.find(text), std::string::npos) << text;
+    }
+};
+
+// A full installation from the CD with both boxes of the completion page ticked.
+TEST_F(Install, FromTheCdRomWithTheProductAndTheReadMeStarted)
 {
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION launcher = {};
-    std::string setup = std::string(drive) + "SETUP.EXE";
-    ASSERT_TRUE(CreateProcessA(setup.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, drive,
-                               &startup, &launcher));
+    TextFilesOpenWithNotepad association;
+    ASSERT_TRUE(InsertDisk("E:\\", "demo-cd", CdDisk));
+    ASSERT_NO_FATAL_FAILURE(StartSetup("E:\\"));
+    ASSERT_NO_FATAL_FAILURE(WalkToInstallation());
+    ASSERT_TRUE(WaitForPage(sheet_, kCompletionTitle, InstallWaitMs));
+    HWND page = CurrentPage(sheet_);
+    EXPECT_EQ(IsDlgButtonChecked(page, IDC_COMPLETE_README), BST_CHECKED);
+    SendMessageA(GetDlgItem(page, IDC_COMPLETE_RUN), BM_SETCHECK, BST_CHECKED, 0);
+    PressSheetButton(sheet_, PSBTN_FINISH);
+    DWORD engineId = GetProcessId(engine_);
+    EXPECT_EQ(EngineExitCode(), 0u);
 
-    HWND sheet = WaitForWindow("#32770", "WELCOME");
-    ASSERT_NE(sheet, nullptr) << "the wizard did not appear";
-    EXPECT_EQ(WaitForSingleObject(launcher.hProcess, kWaitMs), WAIT_OBJECT_0)
-        << "the launcher ends once the wizard is up";
-    DWORD engineId = 0;
-    GetWindowThreadProcessId(sheet, &engineId);
-    HANDLE engine = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, engineId);
-    CloseHandle(launcher.hProcess);
-    CloseHandle(launcher.hThread);
+    std::string log = DemoLog(target_, {"norvo.exe started", "hkeeper.exe started",
+                                        "nrvoagnt.exe started"});
+    for (const char* line : {"norvo.exe started", "hkeeper.exe started", "nrvoagnt.exe started"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    // The ReadMe's viewer comes no earlier than four seconds after the product.
+    std::vector<DWORD> norvo = StartedProcesses({"norvo.exe"});
+    ASSERT_EQ(norvo.size(), 1u);
+    DWORD viewer = ReadMeViewer(engineId);
+    ASSERT_NE(viewer, 0u) << "no window shows the ReadMe";
+    ULONGLONG productStart = CreationTime(norvo[0]), viewerStart = CreationTime(viewer);
+    ASSERT_NE(productStart, 0u);
+    EXPECT_GE(viewerStart + kTickSlack, productStart + kReadMeDelayMs * 10000ull)
+        << "the viewer started " << (LONGLONG)(viewerStart - productStart) / 10000
+        << " ms after the product";
+    HANDLE viewerProcess = OpenProcess(PROCESS_TERMINATE, FALSE, viewer);
+    if (viewerProcess != nullptr) {
+        TerminateProcess(viewerProcess, 0);
+        CloseHandle(viewerProcess);
+    }
 
-    PressNext(sheet);
-    ASSERT_TRUE(WaitForPage(sheet, "Register"));
-    HWND page = CurrentPage(sheet);
-    SendMessageA(GetDlgItem(page, IDC_USER_NAME), WM_SETTEXT, 0, (LPARAM)"Test User");
-    SendMessageA(GetDlgItem(page, IDC_USER_COMPANY), WM_SETTEXT, 0, (LPARAM)"Test Company");
-    PressNext(sheet);
-
-    ASSERT_TRUE(WaitForPage(sheet, "Ostrand Norvo Files Location"));
-    page = CurrentPage(sheet);
-    SendMessageA(GetDlgItem(page, IDC_FOLDER_EDIT), WM_SETTEXT, 0, (LPARAM)target_.c_str());
-    PressNext(sheet);
-    ASSERT_TRUE(AnswerBox("does not exist. Create it?", IDYES));
-
-    for (DWORD waited = 0; waited < kInstallWaitMs && onInstalling && !onInstalling();
-         waited += 100)
-        Sleep(100);
-    ASSERT_TRUE(WaitForPage(sheet, "Installation Complete", kInstallWaitMs));
-    page = CurrentPage(sheet);
-    // Keep the ReadMe's viewer out of the test; the agents start anyway.
-    SendMessageA(GetDlgItem(page, IDC_COMPLETE_README), BM_SETCHECK, BST_UNCHECKED, 0);
-    PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_FINISH, 0);
-    ASSERT_EQ(WaitForSingleObject(engine, kWaitMs), WAIT_OBJECT_0);
-    DWORD exitCode = 0xDEAD;
-    GetExitCodeProcess(engine, &exitCode);
-    CloseHandle(engine);
-    EXPECT_EQ(exitCode, 0u);
+    ExpectFilesAndSettings({"demo-cd"});
+    ExpectProductRegistered(target_, "C:\\Norvo Test Install");
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    ExpectProductShortcuts(target_);
+    CoUninitialize();
+    ExpectSnapshot({"demo-cd"});
 }
 
-void Install::ExpectInstalled(const char* drive)
+// Each prompt for the next disk is answered by putting that disk into the drive. The ReadMe
+// stays unread and the product is not started; the agents start anyway.
+TEST_F(Install, FromTheFloppySet)
 {
-
-    for (const char* name : kProgramFiles)
-        EXPECT_TRUE(Exists(target_ + name)) << name;
-    EXPECT_TRUE(Exists("C:\\windows\\system32\\NRVOSYS.DLL"));
-    EXPECT_EQ(ReadTextFile(target_ + "README.TXT"),
-              ReadTextFile(TestProgramDir() + drive + "\\README.TXT"));
-    EXPECT_TRUE(Exists(target_ + "NORVO.FIT"));
-
-    EXPECT_EQ(ReadValue(kProductKey, "UserName"), "Test User");
-    EXPECT_EQ(ReadValue(kProductKey, "UserCompany"), "Test Company");
-    EXPECT_EQ(ReadValue(kProductKey, "HomeDir"), target_);
-    EXPECT_EQ(ReadValue(kUninstallKey, "UninstallString"), target_ + "delnorvo.exe");
-    EXPECT_EQ(ReadValue((std::string(kAppPaths) + "norvo.exe").c_str(), "Path"),
-              "C:\\Norvo Test Install");
-
-    std::string monitorDir = ReadValue((std::string(kProductKey) + "\\ChangeMonitor").c_str(), "Dir");
-    if (!monitorDir.empty() && monitorDir.back() != '\\')
-        monitorDir += '\\';
-    EXPECT_TRUE(Exists(monitorDir + "CHMSYSST.DAT")) << monitorDir;
-    for (const char* link : {"Ostrand Norvo", "Norvo Agent", "Halt Keeper", "Rescue Kit",
-                             "Helpdesk List", "Help", "ReadMe"})
-        EXPECT_TRUE(Exists(SpecialFolder(CSIDL_PROGRAMS) + "Ostrand Norvo\\" + link + ".lnk"))
-            << link;
-    EXPECT_TRUE(Exists(SpecialFolder(CSIDL_STARTUP) + "Norvo Agent.lnk"));
-    EXPECT_TRUE(Exists(SpecialFolder(CSIDL_STARTUP) + "Halt Keeper.lnk"));
-
-    // Finish started the agent and the halt keeper, which note their start beside themselves.
-    std::string log;
-    for (int i = 0; i < 100; i++, Sleep(100)) {
-        log = ReadTextFile(target_ + "NORVODEMO.LOG");
-        if (log.find("hkeeper.exe started") != std::string::npos
-            && log.find("nrvoagnt.exe started") != std::string::npos)
-            break;
+    ASSERT_TRUE(InsertDisk("A:\\", "demo-floppy1", FloppyDisks[0]));
+    ASSERT_NO_FATAL_FAILURE(StartSetup("A:\\"));
+    ASSERT_NO_FATAL_FAILURE(WalkToInstallation());
+    for (size_t next = 1; next < FloppyDisks.size(); next++) {
+        std::string prompt = "Insert disk #" + std::to_string(next + 1) + " in drive A:.";
+        HWND box = WaitForSetupBox(prompt.c_str(), InstallWaitMs);
+        ASSERT_NE(box, nullptr) << prompt;
+        ASSERT_TRUE(InsertDisk("A:\\", "demo-floppy" + std::to_string(next + 1),
+                               FloppyDisks[next]));
+        ASSERT_TRUE(ClickBoxButton(box, IDOK));
     }
+    ASSERT_TRUE(WaitForPage(sheet_, kCompletionTitle, InstallWaitMs));
+    HWND page = CurrentPage(sheet_);
+    SendMessageA(GetDlgItem(page, IDC_COMPLETE_README), BM_SETCHECK, BST_UNCHECKED, 0);
+    PressSheetButton(sheet_, PSBTN_FINISH);
+    EXPECT_EQ(EngineExitCode(), 0u);
+
+    std::vector<std::string> disks = {"demo-floppy1", "demo-floppy2", "demo-floppy3"};
+    ExpectFilesAndSettings(disks);
+    ExpectProductRegistered(target_, "C:\\Norvo Test Install");
+    std::string log = DemoLog(target_, {"hkeeper.exe started", "nrvoagnt.exe started"});
     EXPECT_NE(log.find("hkeeper.exe started"), std::string::npos) << log;
     EXPECT_NE(log.find("nrvoagnt.exe started"), std::string::npos) << log;
     EXPECT_EQ(log.find("norvo.exe started"), std::string::npos) << "Run Norvo now was not ticked";
 }
 
-TEST_F(Install, FromTheCdRom)
+// An installation stopped while the extraction waits for disk 2: by the progress window's
+// Cancel (confirmed, then the disk inserted: the reader stops after its next chunk), or by
+// Cancel on the disk prompt itself. The program ends after its message; what was written
+// before stays, and nothing of the steps after the extraction happens.
+TEST_F(Install, StoppedDuringTheExtraction)
 {
-    ASSERT_TRUE(InsertDisk("E:\\", "demo-cd", kCd));
-    InstallWithWizard("E:\\", nullptr);
-    ExpectInstalled("demo-cd");
-}
+    struct Case {
+        const char* name;
+        bool cancelInProgressWindow;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Cancel in the progress window", true,
+         "Norvo was not properly installed. Installation aborted."},
+        {"Cancel on the disk prompt", false, "Errors occurs. Installation aborted."},
+    };
+    const std::vector<std::string> disks = {"demo-floppy1", "demo-floppy2", "demo-floppy3"};
+    const std::vector<ArchivedFile> archived = ListArchive(disks);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CleanUp();
+        ASSERT_TRUE(InsertDisk("A:\\", "demo-floppy1", FloppyDisks[0]));
+        ASSERT_NO_FATAL_FAILURE(StartSetup("A:\\"));
+        ASSERT_NO_FATAL_FAILURE(WalkToInstallation());
+        HWND prompt = WaitForSetupBox("Insert disk #2 in drive A:.", InstallWaitMs);
+        ASSERT_NE(prompt, nullptr);
+        if (c.cancelInProgressWindow) {
+            HWND progress = FindVisibleDialog(kProgressCaption);
+            ASSERT_NE(progress, nullptr);
+            PostMessageA(progress, WM_COMMAND, IDCANCEL, 0);
+            const char question[] = "Are you sure you want to Cancel the installation process?";
+            ASSERT_TRUE(AnswerSetupBox(question, IDYES, SetupWaitMs));
+            // The flag is set once the question has gone; only then comes the disk.
+            for (DWORD waited = 0; FindVisibleDialog(SetupBoxCaption, question) != nullptr;
+                 waited += DrivingPollMs) {
+                ASSERT_LT(waited, SetupWaitMs) << "the question stays up";
+                Sleep(DrivingPollMs);
+            }
+            ASSERT_TRUE(InsertDisk("A:\\", "demo-floppy2", FloppyDisks[1]));
+            ASSERT_TRUE(ClickBoxButton(prompt, IDOK));
+        } else {
+            ASSERT_TRUE(ClickBoxButton(prompt, IDCANCEL));
+        }
+        ASSERT_TRUE(AnswerSetupBox(c.message, IDOK, SetupWaitMs)) << c.message;
+        EXPECT_EQ(EngineExitCode(), 0u);
+        CloseHandle(engine_);
+        engine_ = nullptr;
 
-// Each prompt for the next disk is answered by putting that disk into the drive.
-TEST_F(Install, FromTheFloppySet)
-{
-    ASSERT_TRUE(InsertDisk("A:\\", "demo-floppy1", kFloppies[0]));
-    size_t next = 1;
-    InstallWithWizard("A:\\", [&]() {
-        if (next == kFloppies.size())
-            return true;
-        std::string prompt = "Insert disk #" + std::to_string(next + 1);
-        if (!AnswerBox(prompt.c_str(), 0, [&]() {
-                return InsertDisk("A:\\", "demo-floppy" + std::to_string(next + 1),
-                                  kFloppies[next]);
-            }))
-            return false;
-        next++;
-        return false;
-    });
-    EXPECT_EQ(next, kFloppies.size()) << "every disk was asked for";
-    ExpectInstalled("demo-floppy1");
+        EXPECT_EQ(ReadValue(ProductKey, "UserName"), "Test User");
+        EXPECT_EQ(ReadValue(ProductKey, "UserCompany"), "Test Company");
+        EXPECT_EQ(ReadValue(ProductKey, "HomeDir"), target_);
+        EXPECT_EQ(ReadTextFile(target_ + "README.TXT"),
+                  ReadTextFile(TestProgramDir() + "demo-floppy1\\README.TXT"));
+        // The files of the first disk are complete; the one reaching into the second was begun;
+        // none of the later disks' files was.
+        for (const ArchivedFile& file : archived) {
+            std::string path = InstalledPath(file);
+            SCOPED_TRACE(path + " on volumes " + file.Volumes);
+            WIN32_FILE_ATTRIBUTE_DATA data = {};
+            bool present = GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
+            if (file.Volumes == "1") {
+                EXPECT_TRUE(present);
+                EXPECT_EQ(data.nFileSizeLow, file.Size);
+            } else {
+                EXPECT_EQ(present, file.Volumes.compare(0, 2, "1-") == 0);
+            }
+        }
+        EXPECT_EQ(ReadValue(UninstallKey, "DisplayName"), "<no key>");
+        EXPECT_EQ(GetFileAttributesA((SpecialFolder(CSIDL_PROGRAMS) + "Ostrand Norvo").c_str()),
+                  INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(GetFileAttributesA((SpecialFolder(CSIDL_STARTUP) + "Norvo Agent.lnk").c_str()),
+                  INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(GetFileAttributesA((target_ + "NORVO.FIT").c_str()), INVALID_FILE_ATTRIBUTES);
+    }
 }
 
 // Cancel on the welcome page ends the engine at once: nothing written, nothing installed.
 TEST_F(Install, CancelOnTheWelcomePageChangesNothing)
 {
-    ASSERT_TRUE(InsertDisk("E:\\", "demo-cd", kCd));
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION launcher = {};
-    ASSERT_TRUE(CreateProcessA("E:\\SETUP.EXE", nullptr, nullptr, nullptr, FALSE, 0, nullptr,
-                               "E:\\", &startup, &launcher));
-    CloseHandle(launcher.hThread);
-    HWND sheet = WaitForWindow("#32770", "WELCOME");
-    // The launcher has ended once the wizard waits for input; its file can then go.
-    EXPECT_EQ(WaitForSingleObject(launcher.hProcess, kWaitMs), WAIT_OBJECT_0);
-    CloseHandle(launcher.hProcess);
-    ASSERT_NE(sheet, nullptr);
-    DWORD engineId = 0;
-    GetWindowThreadProcessId(sheet, &engineId);
-    HANDLE engine = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, engineId);
-    PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
-    ASSERT_EQ(WaitForSingleObject(engine, kWaitMs), WAIT_OBJECT_0);
-    DWORD exitCode = 0xDEAD;
-    GetExitCodeProcess(engine, &exitCode);
-    CloseHandle(engine);
-    EXPECT_EQ(exitCode, 0u);
-    EXPECT_EQ(ReadValue(kProductKey, "HomeDir"), "<no key>");
-    EXPECT_EQ(ReadValue(kUninstallKey, "DisplayName"), "<no key>");
-    EXPECT_FALSE(Exists(target_));
-    EXPECT_FALSE(Exists(SpecialFolder(CSIDL_PROGRAMS) + "Ostrand Norvo"));
+    ASSERT_TRUE(InsertDisk("E:\\", "demo-cd", CdDisk));
+    ASSERT_NO_FATAL_FAILURE(StartSetup("E:\\"));
+    PressSheetButton(sheet_, PSBTN_CANCEL);
+    EXPECT_EQ(EngineExitCode(), 0u);
+    EXPECT_EQ(ReadValue(ProductKey, "HomeDir"), "<no key>");
+    EXPECT_EQ(ReadValue(UninstallKey, "DisplayName"), "<no key>");
+    EXPECT_EQ(GetFileAttributesA(target_.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA((SpecialFolder(CSIDL_PROGRAMS) + "Ostrand Norvo").c_str()),
+              INVALID_FILE_ATTRIBUTES);
 }
 
 } // namespace

@@ -12,36 +12,10 @@
 #include "app/installation.h"
 #include "app/settings.h"
 #include "app/setup_dirs.h"
+#include "product_checks.h"
 #include "testbed.h"
 
 namespace {
-
-const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Norvo 1.0";
-const char kAppPaths[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
-const char* const kPrograms[] = {"norvo.exe", "hkeeper.exe", "nrvoagnt.exe"};
-
-std::string ReadValue(const std::string& keyPath, const char* name)
-{
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_QUERY_VALUE, &key)
-        != ERROR_SUCCESS)
-        return "<no key>";
-    char value[MAX_PATH] = "";
-    DWORD size = sizeof(value);
-    DWORD type = 0;
-    LONG result = RegQueryValueExA(key, name, nullptr, &type, (BYTE*)value, &size);
-    RegCloseKey(key);
-    if (result != ERROR_SUCCESS)
-        return "<no value>";
-    return type == REG_SZ ? std::string(value) : "<not text>";
-}
-
-void RemoveProductKeys()
-{
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
-    for (const char* program : kPrograms)
-        RegDeleteKeyA(HKEY_LOCAL_MACHINE, (std::string(kAppPaths) + program).c_str());
-}
 
 std::vector<std::string> FileNames(const std::string& dir)
 {
@@ -56,41 +30,6 @@ std::vector<std::string> FileNames(const std::string& dir)
     } while (FindNextFileA(search, &data));
     FindClose(search);
     return names;
-}
-
-std::string SpecialFolder(int id)
-{
-    char path[MAX_PATH] = "";
-    SHGetSpecialFolderPathA(nullptr, path, id, FALSE);
-    std::string folder = path;
-    if (!folder.empty() && folder.back() != '\\')
-        folder += '\\';
-    return folder;
-}
-
-std::string LinkTarget(const std::string& linkPath, std::string* workingDir)
-{
-    std::string target = "<unreadable>";
-    IShellLinkA* link = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_IShellLinkA, (void**)&link)))
-        return target;
-    IPersistFile* file = nullptr;
-    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, (void**)&file))) {
-        WCHAR wide[MAX_PATH];
-        MultiByteToWideChar(CP_ACP, 0, linkPath.c_str(), -1, wide, MAX_PATH);
-        if (SUCCEEDED(file->Load(wide, STGM_READ))) {
-            char text[MAX_PATH] = "";
-            link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH);
-            target = text;
-            text[0] = 0;
-            link->GetWorkingDirectory(text, MAX_PATH);
-            *workingDir = text;
-        }
-        file->Release();
-    }
-    link->Release();
-    return target;
 }
 
 class Installation : public testing::Test {
@@ -167,20 +106,12 @@ TEST_F(Installation, ProductRegisteredWithWindows)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.targetDir);
-        RemoveProductKeys();
+        RemoveProductRegistration();
         lstrcpyA(TargetDir, c.targetDir);
         RegisterProduct();
-        EXPECT_EQ(ReadValue(kUninstallKey, "DisplayName"), "Ostrand Norvo 1.0");
-        EXPECT_EQ(ReadValue(kUninstallKey, "UninstallString"),
-                  std::string(c.targetDir) + "delnorvo.exe");
-        for (const char* program : kPrograms) {
-            SCOPED_TRACE(program);
-            std::string key = std::string(kAppPaths) + program;
-            EXPECT_EQ(ReadValue(key, "Path"), c.path);
-            EXPECT_EQ(ReadValue(key, nullptr), std::string(c.targetDir) + program);
-        }
+        ExpectProductRegistered(c.targetDir, c.path);
     }
-    RemoveProductKeys();
+    RemoveProductRegistration();
 }
 
 TEST_F(Installation, SevenShortcutsInTheProductFolderAndTwoInStartup)
@@ -198,31 +129,10 @@ TEST_F(Installation, SevenShortcutsInTheProductFolderAndTwoInStartup)
 
     CreateProductShortcuts();
 
-    struct Link {
-        std::string folder;
-        const char* title;
-        const char* file;
-    };
-    const Link links[] = {
-        {programs, "Ostrand Norvo", "norvo.exe"}, {programs, "Norvo Agent", "nrvoagnt.exe"},
-        {programs, "Halt Keeper", "hkeeper.exe"}, {programs, "Rescue Kit", "rsckit.exe"},
-        {programs, "Helpdesk List", "hdlist.hlp"}, {programs, "Help", "norvo.hlp"},
-        {programs, "ReadMe", "readme.txt"},        {startup, "Norvo Agent", "nrvoagnt.exe"},
-        {startup, "Halt Keeper", "hkeeper.exe"},
-    };
-    for (const Link& link : links) {
-        SCOPED_TRACE(link.folder + link.title);
-        std::string workingDir;
-        EXPECT_EQ(LinkTarget(link.folder + link.title + ".lnk", &workingDir),
-                  target_ + link.file);
-        EXPECT_EQ(workingDir, target_);
-    }
-    EXPECT_EQ(FileNames(programs).size(), 7u);
+    ExpectProductShortcuts(target_);
     EXPECT_EQ(FileNames(startup).size(), startupBefore.size() + 2);
 
-    RemoveTree(programs);
-    DeleteFileA((startup + "Norvo Agent.lnk").c_str());
-    DeleteFileA((startup + "Halt Keeper.lnk").c_str());
+    RemoveProductShortcuts();
     CoUninitialize();
 }
 

@@ -1,0 +1,70 @@
+// Installing the demo product for real: SETUP.EXE started from the CD image in drive E: or
+// from the floppy set in drive A:, the wizard walked from this process through window
+// messages, and what the archive says about its files read with NORPACK.EXE. Shared by the
+// installation's end-to-end test programs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "testbed.h"
+
+const DWORD SetupWaitMs = 60000;
+const DWORD InstallWaitMs = 600000; // the snapshot walks the whole drive
+
+// The files of one disk of the demo set, as copied beside the test (demo-cd, demo-floppyN).
+using DiskFiles = std::vector<const char*>;
+extern const DiskFiles CdDisk;
+extern const std::vector<DiskFiles> FloppyDisks;
+
+// Empties the drive ("A:\\") and puts the disk's files into it.
+bool InsertDisk(const char* drive, const std::string& fixtureDir, const DiskFiles& files);
+
+// One file entry of the archive, as `norpack list` shows it.
+struct ArchivedFile {
+    std::string Destination; // target, windows, system or fullpath
+    std::string Name;
+    unsigned long Size;      // the original size
+    std::string Time;        // local time, YYYY-MM-DD hh:mm:ss
+    std::string Attributes;  // R, H, S, A letters, "-" for none
+    std::string Volumes;     // "1", or "1-2" for a file spanning volumes
+};
+
+// The same time and attribute texts for an installed file; "<missing>" when it is not there.
+std::string FileTimeText(const std::string& path);
+std::string AttributeText(const std::string& path);
+
+class DiskInstallation : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts SETUP.EXE from the drive and waits for the wizard; the launcher has ended by then.
+    void StartSetup(const char* drive);
+    // Welcome, the user page (Test User, Test Company), the folder page (target_) and Yes to
+    // create the folder: the installation runs after this.
+    void WalkToInstallation();
+    // Waits for the engine to end; its exit code, 0xDEAD when it did not end.
+    DWORD EngineExitCode(DWORD limitMs = SetupWaitMs);
+
+    // The archive whose volumes lie in these fixture folders, listed by NORPACK.EXE.
+    std::vector<ArchivedFile> ListArchive(const std::vector<std::string>& diskDirs);
+    // Runs NORPACK.EXE in the scratch folder; its exit code and output.
+    CapturedRun RunNorpack(const std::string& arguments);
+    // Where an archived file of the demo product is installed.
+    std::string InstalledPath(const ArchivedFile& file) const;
+    // The processes started since the test began whose file name is one of names.
+    std::vector<DWORD> StartedProcesses(const std::vector<const char*>& names) const;
+
+    void CleanUp();
+
+    ScratchDir scratch_;
+    const std::string target_ = "C:\\Norvo Test Install\\";
+    HANDLE engine_ = nullptr;
+    HWND sheet_ = nullptr;
+    FILETIME testStart_ = {};
+};
