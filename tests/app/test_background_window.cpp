@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/background_window.h"
+#include "background_testing.h"
 #include "dialog_driver.h"
 #include "resources/resource_ids.h"
 #include "ui/controls.h"
@@ -79,23 +80,11 @@ class Background : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        EnsureKitClasses();
-        AppTitle = LoadTextCopy(IDS_APP_TITLE);
-        ASSERT_TRUE(RegisterBackgroundClass());
-        window_ = CreateBackgroundWindow();
+        window_ = ShowBackgroundWindow();
         ASSERT_NE(window_, nullptr);
-        ShowWindow(window_, SW_SHOWNORMAL);
-        UpdateWindow(window_);
-        Settle();
     }
 
-    static void TearDownTestSuite()
-    {
-        DestroyWindow(window_);
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        }
-    }
+    static void TearDownTestSuite() { DestroyBackgroundWindow(window_); }
 
     void TearDown() override
     {

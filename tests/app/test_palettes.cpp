@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/background_window.h"
+#include "background_testing.h"
 #include "resources/resource_ids.h"
 #include "ui/dib.h"
 #include "ui/kit.h"
@@ -191,23 +192,11 @@ protected:
         ReleaseDC(nullptr, screen);
         ASSERT_TRUE(palette) << "not on a 256-colour display: run through scripts/wine-run "
                                 "with NORVO_DISPLAY8 set";
-        EnsureKitClasses();
-        AppTitle = LoadTextCopy(IDS_APP_TITLE);
-        ASSERT_TRUE(RegisterBackgroundClass());
-        window_ = CreateBackgroundWindow();
+        window_ = ShowBackgroundWindow();
         ASSERT_NE(window_, nullptr);
-        ShowWindow(window_, SW_SHOWNORMAL);
-        UpdateWindow(window_);
-        Settle();
     }
 
-    static void TearDownTestSuite()
-    {
-        DestroyWindow(window_);
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        }
-    }
+    static void TearDownTestSuite() { DestroyBackgroundWindow(window_); }
 
     void SetUp() override
     {
