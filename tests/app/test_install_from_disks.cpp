@@ -97,31 +97,6 @@ std::string DemoLog(const std::string& dir, const std::vector<const char*>& expe
     return log;
 }
 
-// Windows 95 opens .txt files with Notepad; Wine's new prefix knows the Notepad class but
-// not the extension. Set for the test, removed again when it was not there.
-class TextFilesOpenWithNotepad {
-public:
-    TextFilesOpenWithNotepad()
-    {
-        HKEY key;
-        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, ".txt", 0, KEY_READ, &key) == ERROR_SUCCESS) {
-            RegCloseKey(key);
-            return;
-        }
-        created_ = RegSetValueA(HKEY_CLASSES_ROOT, ".txt", REG_SZ, "txtfile", 7) == ERROR_SUCCESS;
-    }
-    ~TextFilesOpenWithNotepad()
-    {
-        if (created_)
-            RegDeleteKeyA(HKEY_CLASSES_ROOT, ".txt");
-    }
-    TextFilesOpenWithNotepad(const TextFilesOpenWithNotepad&) = delete;
-    TextFilesOpenWithNotepad& operator=(const TextFilesOpenWithNotepad&) = delete;
-
-private:
-    bool created_ = false;
-};
-
 class Install : public DiskInstallation {
 protected:
     // Every archived file in place with its size, time stamp and attributes as the archive
@@ -184,7 +159,8 @@ protected:
 // A full installation from the CD with both boxes of the completion page ticked.
 TEST_F(Install, FromTheCdRomWithTheProductAndTheReadMeStarted)
 {
-    TextFilesOpenWithNotepad association;
+    // The ReadMe opens with Notepad: the test bed associates .txt files with it, as
+    // Windows 95 does.
     ASSERT_TRUE(InsertDisk("E:\\", "demo-cd", CdDisk));
     ASSERT_NO_FATAL_FAILURE(StartSetup("E:\\"));
     ASSERT_NO_FATAL_FAILURE(WalkToInstallation());
