@@ -63,6 +63,20 @@ static bool ReadValue(HKEY key, const char* name, ValueData* value)
     return false;
 }
 
+// The value's current data when it reads and differs from stored; false (nothing kept)
+// otherwise.
+static bool ReadChangedValue(HKEY key, const char* name, const ValueData& stored,
+                             ValueData* current)
+{
+    if (!ReadValue(key, name, current))
+        return false;
+    if (current->Equals(stored)) {
+        current->Release();
+        return false;
+    }
+    return true;
+}
+
 static bool ValueExists(HKEY key, const char* name)
 {
     DWORD type;
@@ -277,12 +291,7 @@ void RegValueRecord::Update(ChangeUpdateContext* context)
         return;
     }
     ValueData current = {};
-    if (!ReadValue(key, Name, &current)) {
-        State = ChangeDone;
-        return;
-    }
-    if (current.Equals(Value)) {
-        current.Release();
+    if (!ReadChangedValue(key, Name, Value, &current)) {
         State = ChangeDone;
         return;
     }
@@ -302,12 +311,7 @@ void ChangedRegValueRecord::Update(ChangeUpdateContext* context)
         return;
     }
     ValueData current = {};
-    if (!ReadValue(key, Name, &current)) {
-        State = ChangeDone;
-        return;
-    }
-    if (current.Equals(Other)) {
-        current.Release();
+    if (!ReadChangedValue(key, Name, Other, &current)) {
         State = ChangeDone;
         return;
     }
