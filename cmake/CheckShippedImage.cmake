@@ -1,10 +1,60 @@
 # Checks each shipped program: PE format FORMAT, Windows GUI subsystem, and an import table
-# naming only DLLs that Windows itself provides.
+# naming only DLLs that Windows itself provides. The programs link no C runtime, so
+# msvcrt.dll, which the first Windows 95 release lacks, is refused. For i686, the build that
+# ships, also the 4.0 subsystem version and every imported function: each must be on the list
+# below of functions that the first Windows 95 release's DLLs export.
 #   cmake -DOBJDUMP=... -DFORMAT=pei-i386 -DFILES="a.exe;b.bin" -P CheckShippedImage.cmake
 cmake_minimum_required(VERSION 3.25)
 
 set(SYSTEM_DLLS KERNEL32.DLL USER32.DLL GDI32.DLL ADVAPI32.DLL SHELL32.DLL OLE32.DLL
-                COMCTL32.DLL VERSION.DLL MSVCRT.DLL)
+                COMCTL32.DLL VERSION.DLL)
+
+# What the programs import today, each checked to be in the first release (4.00.950). A call
+# of anything else stops here until it has been checked too and added: the system headers
+# declare many functions of later releases whatever the Windows version the build names.
+set(WINDOWS95_KERNEL32
+  CloseHandle CompareFileTime CopyFileA CreateDirectoryA CreateEventA CreateFileA
+  CreateProcessA CreateThread DeleteCriticalSection DeleteFileA DosDateTimeToFileTime
+  EnterCriticalSection ExitProcess FileTimeToDosDateTime FileTimeToLocalFileTime FindClose
+  FindFirstFileA FindNextFileA FindResourceA FreeLibrary FreeResource GetCommandLineA
+  GetCurrentProcess GetCurrentProcessId GetCurrentThread GetDiskFreeSpaceA GetDriveTypeA
+  GetExitCodeThread GetFileAttributesA GetFileSize GetFullPathNameA GetLastError
+  GetModuleFileNameA GetModuleHandleA GetProcAddress GetProcessHeap GetShortPathNameA GetStartupInfoA
+  GetSystemDirectoryA GetSystemTime GetSystemTimeAsFileTime GetThreadContext GetTickCount
+  GetVersionExA GetWindowsDirectoryA HeapAlloc HeapCreate HeapDestroy HeapFree HeapReAlloc
+  InitializeCriticalSection IsBadHugeReadPtr LeaveCriticalSection LoadLibraryA LoadResource
+  LocalFileTimeToFileTime LockResource MoveFileA MultiByteToWideChar ReadFile
+  RemoveDirectoryA ResetEvent SetEndOfFile SetErrorMode SetEvent SetFileAttributesA
+  SetFilePointer SetFileTime SetThreadPriority SetUnhandledExceptionFilter Sleep
+  TerminateThread TlsAlloc TlsGetValue TlsSetValue VirtualQueryEx WaitForMultipleObjects
+  WaitForSingleObject WriteFile lstrcpyA)
+set(WINDOWS95_USER32
+  AdjustWindowRectEx BeginPaint CallWindowProcA CheckDlgButton CreateDialogParamA
+  CreateWindowExA DefWindowProcA DestroyIcon DestroyWindow DialogBoxParamA DispatchMessageA
+  DrawIcon DrawTextA EnableMenuItem EnableWindow EndDialog EndPaint EnumThreadWindows
+  ExitWindowsEx FillRect GetActiveWindow GetClassInfoA GetClassNameA GetClientRect GetDC
+  GetDlgCtrlID GetDlgItem GetDlgItemTextA GetMessageA GetParent GetSysColor GetSystemMenu
+  GetSystemMetrics GetWindowLongA GetWindowRect GetWindowTextA InflateRect InvalidateRect
+  IsDialogMessageA IsDlgButtonChecked IsWindow IsWindowEnabled IsWindowVisible LoadBitmapA
+  LoadCursorA LoadIconA LoadStringA MapWindowPoints MessageBeep MessageBoxA MsgWaitForMultipleObjects PeekMessageA
+  PostMessageA PostQuitMessage RegisterClassA ReleaseDC SendDlgItemMessageA SendMessageA
+  SetCursor SetDlgItemTextA SetFocus SetRect SetWindowLongA SetWindowPos SetWindowTextA
+  ShowWindow TranslateMessage UpdateWindow WaitForInputIdle wsprintfA wvsprintfA)
+set(WINDOWS95_GDI32
+  BitBlt CreateCompatibleBitmap CreateCompatibleDC CreateFontA CreatePalette CreatePen
+  CreateSolidBrush DeleteDC DeleteObject GetDeviceCaps GetNearestPaletteIndex GetStockObject
+  GetSystemPaletteEntries GetTextExtentExPointA GetTextExtentPoint32A LineTo MoveToEx
+  RealizePalette SelectObject SelectPalette SetBkMode SetStretchBltMode SetTextColor
+  StretchDIBits)
+set(WINDOWS95_ADVAPI32
+  RegCloseKey RegCreateKeyExA RegDeleteKeyA RegDeleteValueA RegEnumKeyA RegEnumKeyExA
+  RegEnumValueA RegOpenKeyExA RegQueryInfoKeyA RegQueryValueExA RegSetValueExA)
+set(WINDOWS95_SHELL32
+  ExtractIconA SHBrowseForFolderA SHGetPathFromIDListA SHGetSpecialFolderLocation
+  ShellExecuteExA)
+set(WINDOWS95_OLE32 CoCreateInstance CoGetMalloc CoInitialize CoUninitialize)
+set(WINDOWS95_COMCTL32 InitCommonControls PropertySheetA)
+set(WINDOWS95_VERSION GetFileVersionInfoA GetFileVersionInfoSizeA VerQueryValueA)
 
 foreach(file IN LISTS FILES)
   execute_process(COMMAND ${OBJDUMP} -p ${file} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
@@ -25,11 +75,34 @@ foreach(file IN LISTS FILES)
     string(REPLACE "DLL Name: " "" dll "${entry}")
     string(TOUPPER "${dll}" dll)
     if(NOT dll IN_LIST SYSTEM_DLLS)
-      message(FATAL_ERROR "${file}: imports ${dll}, which is not a system DLL")
+      message(FATAL_ERROR "${file}: imports ${dll}, which is not a system DLL of Windows 95")
     endif()
   endforeach()
-  if(FORMAT STREQUAL "pei-i386" AND NOT dump MATCHES "MajorSubsystemVersion[ \t]+4\n")
-    message(FATAL_ERROR "${file}: subsystem version above 4.0; Windows 95 would refuse it")
+  if(FORMAT STREQUAL "pei-i386")
+    if(NOT dump MATCHES "MajorSubsystemVersion[ \t]+4\n")
+      message(FATAL_ERROR "${file}: subsystem version above 4.0; Windows 95 would refuse it")
+    endif()
+    # One block per DLL: its name, a heading line, then one line per function
+    # ("<tab>address<tab> hint  name").
+    string(REGEX MATCHALL "DLL Name: [^\n]+\n\tvma:[^\n]*\n(\t[0-9a-f]+\t[^\n]*\n)*" blocks
+           "${dump}")
+    set(checked 0)
+    foreach(block IN LISTS blocks)
+      string(REGEX MATCH "DLL Name: ([^\n.]+)" _ "${block}")
+      string(TOUPPER "${CMAKE_MATCH_1}" dll)
+      string(REGEX MATCHALL "\t[0-9a-f]+\t *[0-9]+ +[^\n]+" lines "${block}")
+      foreach(line IN LISTS lines)
+        string(REGEX REPLACE "\t[0-9a-f]+\t *[0-9]+ +" "" function "${line}")
+        if(NOT function IN_LIST WINDOWS95_${dll})
+          message(FATAL_ERROR "${file}: imports ${dll}.DLL ${function}, not checked to be in "
+                              "the first Windows 95 release (the list in ${CMAKE_CURRENT_LIST_FILE})")
+        endif()
+        math(EXPR checked "${checked} + 1")
+      endforeach()
+    endforeach()
+    if(checked EQUAL 0)
+      message(FATAL_ERROR "${file}: no imported functions found")
+    endif()
   endif()
   message(STATUS "${file}: ${FORMAT}, GUI, imports ${names}")
 endforeach()

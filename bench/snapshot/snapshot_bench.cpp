@@ -1,11 +1,13 @@
 // Snapshot benchmark, run on the Wine test bed by scripts/bench-snapshot (never by ctest):
 // the first scan and the rescan of C: beside a bare FindFirstFile walk of the same drive in
-// the same run, the registry capture and store beside regedit's export of the same two roots
-// (best of three each), and the peak memory per file of the table. Prints the tables of
-// docs/PERFORMANCE.md.
+// the same run, the registry capture and store beside a bare enumeration of the same keys and
+// values and regedit's export of the same two roots (best of nine and five), and the peak memory
+// per file of the table. Prints the tables of docs/PERFORMANCE.md and, on its last line, the
+// goals' ratios.
 //
-//   SNAPBENCH.EXE [files]    files to make under C:\norvo-bench\ (default 50000; kept
-//                            between runs, made again when the count differs)
+//   SNAPBENCH.EXE [FILES [STEP]]   FILES: files to make under C:\norvo-bench\ (default 50000;
+//                                  kept between runs, made again when the count differs);
+//                                  STEP: one step run ten times for a profiler (ProfileStep)
 
 #include <windows.h>
 
@@ -17,12 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "app/setup_dirs.h"
+#include "app/settings/setup_dirs.h"
 #include "objects/buffered_stream.h"
 #include "snapshot/file_table.h"
 #include "snapshot/registry_copy.h"
 #include "snapshot/scanner.h"
 #include "support/strings.h"
+#include "wine_clock.h"
 
 namespace {
 
@@ -30,14 +33,14 @@ const char kTreeDir[] = "C:\\norvo-bench\\tree\\";
 const int kFilesPerFolder = 100;
 const int kFoldersPerGroup = 10;
 
+// The goals, each against the bare walk or the bare enumeration of the same run.
+const double kScanGoal = 1.15;
+const double kRescanGoal = 1.10;
+const double kRegistryGoal = 1.15;
+
 double Seconds()
 {
-    static LARGE_INTEGER frequency;
-    if (frequency.QuadPart == 0)
-        QueryPerformanceFrequency(&frequency);
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return (double)now.QuadPart / (double)frequency.QuadPart;
+    return bench::ElapsedSeconds();
 }
 
 // Files of 0 to 4095 bytes in groups of folders, as a drive holds them.
@@ -100,6 +103,47 @@ long WalkDrive()
     return files;
 }
 
+// The bare enumeration: every subkey opened, listed and closed, every value's name, type and
+// data read (in one call when they fit 4 KB, as the capture reads them), nothing kept. With
+// counted, each key's lists are read as far as RegQueryInfoKeyA counts them, as the capture
+// reads them; without, each list is read until the call that finds its end.
+long EnumerateKey(HKEY key, bool counted)
+{
+    DWORD subkeys = MAXDWORD, values = MAXDWORD;
+    if (counted && RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
+                                    nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        subkeys = values = MAXDWORD;
+    long items = 0;
+    char name[MaxPath];
+    for (DWORD index = 0; index < subkeys && RegEnumKeyA(key, index, name, sizeof(name)) == ERROR_SUCCESS;
+         index++) {
+        HKEY subkey;
+        if (RegOpenKeyExA(key, name, 0, KEY_READ, &subkey) == ERROR_SUCCESS) {
+            items += 1 + EnumerateKey(subkey, counted);
+            RegCloseKey(subkey);
+        }
+    }
+    static uint8_t scratch[4096];
+    std::vector<uint8_t> large;
+    for (DWORD index = 0; index < values; index++) {
+        DWORD nameLength = sizeof(name), type = 0, size = sizeof(scratch);
+        LONG result = RegEnumValueA(key, index, name, &nameLength, nullptr, &type, scratch, &size);
+        if (result == ERROR_MORE_DATA) {
+            nameLength = sizeof(name);
+            size = 0;
+            if (RegEnumValueA(key, index, name, &nameLength, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+                continue;
+            large.resize(size);
+            nameLength = sizeof(name);
+            result = RegEnumValueA(key, index, name, &nameLength, nullptr, &type, large.data(), &size);
+        }
+        if (result != ERROR_SUCCESS)
+            break;
+        items++;
+    }
+    return items;
+}
+
 int32_t KeepGoing(uint8_t, uintptr_t)
 {
     return 1;
@@ -138,6 +182,75 @@ double Run(const char* commandLine)
     return Seconds() - start;
 }
 
+void CaptureAndStore()
+{
+    BufferedStream output("C:\\norvo-bench\\registry.bin", CreateReadWrite | ShareRead, 1024);
+    RegKeyList snapshot;
+    CaptureTopLevelKey(&snapshot, HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", SnapshotTypeMask);
+    CaptureTopLevelKey(&snapshot, HKEY_CURRENT_USER, "HKEY_CURRENT_USER", SnapshotTypeMask);
+    snapshot.Store(output);
+}
+
+// One step ten times over, for a profiler to watch: "walk", "scan" (the first scan), "rescan"
+// (reading NORVO.FIT included), "load", "enumerate" (the bare enumeration, counted) or
+// "capture".
+int ProfileStep(const char* step)
+{
+    bool known = true;
+    for (int run = 0; run < 10 && known; run++) {
+        if (lstrcmpA(step, "walk") == 0) {
+            WalkDrive();
+        } else if (lstrcmpA(step, "scan") == 0) {
+            DeleteFileA(FileInfoTablePath);
+            RefreshFileInfoTable(KeepGoing);
+            ReleaseFileInfoTable(false);
+        } else if (lstrcmpA(step, "rescan") == 0 || lstrcmpA(step, "load") == 0) {
+            if (run == 0) {
+                RefreshFileInfoTable(KeepGoing);
+                SaveFileInfoTable();
+                ReleaseFileInfoTable(false);
+            }
+            if (lstrcmpA(step, "load") == 0) {
+                LoadFileInfoTable();
+                EmptyFileInfoTable();
+            } else {
+                RefreshFileInfoTable(KeepGoing);
+                ReleaseFileInfoTable(false);
+            }
+        } else if (lstrcmpA(step, "enumerate") == 0) {
+            EnumerateKey(HKEY_LOCAL_MACHINE, true);
+            EnumerateKey(HKEY_CURRENT_USER, true);
+        } else if (lstrcmpA(step, "capture") == 0) {
+            CaptureAndStore();
+        } else {
+            known = false;
+        }
+    }
+    DoneFileInfoTableModule();
+    if (!known)
+        fprintf(stderr, "steps: walk, scan, rescan, load, enumerate, capture\n");
+    return known ? 0 : 2;
+}
+
+// A step's best elapsed time over the runs and its best processor time (bench/wine_clock.h):
+// the processor time of the wineserver and the display counts whatever else they did
+// meanwhile (the server saves the registry now and then), so it too is taken at its lowest.
+struct Step {
+    double Best = 1e9;
+    double BestCpu = 1e9;
+
+    template <class Work> void Time(const bench::WorkClock& clock, Work work)
+    {
+        double cpuStart = clock.Available() ? clock.Seconds() : 0;
+        double start = bench::ElapsedSeconds();
+        work();
+        Best = std::min(Best, bench::ElapsedSeconds() - start);
+        if (clock.Available())
+            BestCpu = std::min(BestCpu, clock.Seconds() - cpuStart);
+    }
+    double Cpu() const { return BestCpu < 1e9 ? BestCpu : 0; }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -146,69 +259,99 @@ int main(int argc, char** argv)
     MakeTree(files);
     StrCopy(SourceDir, "C:\\norvo-bench\\"); // NORVO.FIT goes here
     InitFileInfoTableModule();
+    RegisterRegistryCopyTypes();
+    bench::WorkClock clock;
+    bool haveCpu = clock.Available();
+    if (argc > 2)
+        return ProfileStep(argv[2]);
 
-    // Best of three of each, the walk first so that every run finds the directories cached.
-    const int runs = 3;
+    // Best of nine of each, the walk first so that every run finds the directories cached: a
+    // step takes a fifth of a second, and on the shared machine only the best of many such
+    // short steps says what the step costs.
+    const int runs = 9;
     WalkDrive();
-    double walk = 1e9, scan = 1e9, load = 1e9, rescan = 1e9;
+    Step walk, scan, load, rescan;
     long walked = 0, scanned = 0;
     int result = 0, rescanResult = 0;
     SIZE_T before = 0, peak = 0;
     for (int run = 0; run < runs; run++) {
-        double start = Seconds();
-        walked = WalkDrive();
-        walk = std::min(walk, Seconds() - start);
+        walk.Time(clock, [&] { walked = WalkDrive(); });
 
         DeleteFileA(FileInfoTablePath);
         before = PrivateBytes(false);
-        start = Seconds();
-        result = RefreshFileInfoTable(KeepGoing);
-        scan = std::min(scan, Seconds() - start);
+        scan.Time(clock, [&] { result = RefreshFileInfoTable(KeepGoing); });
         peak = PrivateBytes(true);
         scanned = FilesIn(GetFileInfoTableObject()->Roots[0]);
         SaveFileInfoTable();
         ReleaseFileInfoTable(false);
 
-        start = Seconds();
-        LoadFileInfoTable();
-        load = std::min(load, Seconds() - start);
+        load.Time(clock, [&] { LoadFileInfoTable(); });
         EmptyFileInfoTable();
 
-        start = Seconds();
-        rescanResult = RefreshFileInfoTable(KeepGoing);
-        rescan = std::min(rescan, Seconds() - start);
+        rescan.Time(clock, [&] { rescanResult = RefreshFileInfoTable(KeepGoing); });
         ReleaseFileInfoTable(false);
     }
 
-    // Best of three each, taken in turns, so that both find the registry equally warm.
-    RegisterRegistryCopyTypes();
-    double capture = 1e9, regedit = 1e9;
-    for (int run = 0; run < runs; run++) {
-        double start = Seconds();
-        {
-            BufferedStream output("C:\\norvo-bench\\registry.bin", CreateReadWrite | ShareRead, 1024);
-            RegKeyList snapshot;
-            CaptureTopLevelKey(&snapshot, HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", SnapshotTypeMask);
-            CaptureTopLevelKey(&snapshot, HKEY_CURRENT_USER, "HKEY_CURRENT_USER", SnapshotTypeMask);
-            snapshot.Store(output);
-        }
-        capture = std::min(capture, Seconds() - start);
+    // Best of five each, taken in turns, so that all find the registry equally warm.
+    const int registryRuns = 5;
+    Step bare, toTheEnd, capture;
+    double regedit = 1e9;
+    long items = 0;
+    for (int run = 0; run < registryRuns; run++) {
+        bare.Time(clock, [&] { items = EnumerateKey(HKEY_LOCAL_MACHINE, true) + EnumerateKey(HKEY_CURRENT_USER, true); });
+        toTheEnd.Time(clock, [&] { EnumerateKey(HKEY_LOCAL_MACHINE, false) + EnumerateKey(HKEY_CURRENT_USER, false); });
+        capture.Time(clock, CaptureAndStore);
         double exported = Run("regedit.exe /E C:\\norvo-bench\\machine.reg HKEY_LOCAL_MACHINE");
         exported += Run("regedit.exe /E C:\\norvo-bench\\user.reg HKEY_CURRENT_USER");
         regedit = std::min(regedit, exported);
     }
     DoneFileInfoTableModule();
 
-    printf("| Step | Time | Against the walk |\n|---|---|---|\n");
-    printf("| bare FindFirstFile walk of C: (%ld files) | %.2f s | 1.00 |\n", walked, walk);
-    printf("| first scan, no NORVO.FIT (%ld files, result %d) | %.2f s | %.2f (goal 1.25) |\n", scanned,
-           result, scan, scan / walk);
-    printf("| rescan from NORVO.FIT (result %d) | %.2f s | %.2f (goal 1.1) |\n", rescanResult, rescan,
-           rescan / walk);
-    printf("| of which reading NORVO.FIT | %.2f s | %.2f |\n", load, load / walk);
-    printf("\n| Registry, HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER | Time |\n|---|---|\n");
-    printf("| capture and store | %.2f s |\n| regedit /E of both roots | %.2f s |\n", capture, regedit);
-    printf("\nPeak memory of the first scan: %.0f bytes per file (%lu KB over %ld files)\n",
+    auto row = [&](const char* name, const Step& step, const Step& base, double goal) {
+        printf("| %s | %.3f s | %.3f | %.3f s | %.3f |", name, step.Best, step.Best / base.Best,
+               step.Cpu(), haveCpu ? step.Cpu() / base.Cpu() : 0.0);
+        if (goal > 0)
+            printf(" at most %.2f |\n", goal);
+        else
+            printf(" |\n");
+    };
+    printf("| Step | Elapsed, best of %d | Against the walk | Processor time, best | Against the walk | Goal |\n"
+           "|---|---:|---:|---:|---:|---|\n", runs);
+    char label[128];
+    snprintf(label, sizeof label, "bare FindFirstFile walk of C: (%ld files)", walked);
+    row(label, walk, walk, 0);
+    snprintf(label, sizeof label, "first scan, no NORVO.FIT (%ld files, result %d)", scanned, result);
+    row(label, scan, walk, kScanGoal);
+    snprintf(label, sizeof label, "rescan from NORVO.FIT (result %d)", rescanResult);
+    row(label, rescan, walk, kRescanGoal);
+    row("- of which reading NORVO.FIT", load, walk, 0);
+    printf("\n| Registry, HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER (%ld keys and values) | Elapsed, best of %d "
+           "| Against the bare enumeration | Processor time, best | Against the bare enumeration | Goal |\n"
+           "|---|---:|---:|---:|---:|---|\n", items, registryRuns);
+    row("bare enumeration (lists read as far as counted)", bare, bare, 0);
+    row("bare enumeration (each list read to its end)", toTheEnd, bare, 0);
+    row("capture and store", capture, bare, kRegistryGoal);
+    printf("| regedit /E of both roots | %.3f s | %.3f | | | |\n", regedit, regedit / bare.Best);
+    printf("\nProcessor time: this program%s. regedit's own is not known here.\n",
+           clock.OtherProcesses() != 0 ? ", the prefix's wineserver and the display server"
+                                       : " only (NORVO_BENCH_PIDS unset)");
+    printf("Peak memory of the first scan: %.0f bytes per file (%lu KB over %ld files)\n",
            (double)(peak - before) / (double)scanned, (unsigned long)((peak - before) / 1024), scanned);
+    auto verdict = [](double ratio, double goal) { return ratio <= goal ? "met" : "NOT met"; };
+    double scanRatio = scan.Best / walk.Best, rescanRatio = rescan.Best / walk.Best;
+    double captureRatio = capture.Best / bare.Best;
+    printf("Goals, elapsed: first scan %.2f x the walk (at most %.2f: %s); rescan %.2f x (at most %.2f: %s); "
+           "registry %.2f x the bare enumeration (at most %.2f: %s) and %.2f x regedit (below 1: %s)",
+           scanRatio, kScanGoal, verdict(scanRatio, kScanGoal), rescanRatio, kRescanGoal,
+           verdict(rescanRatio, kRescanGoal), captureRatio, kRegistryGoal,
+           verdict(captureRatio, kRegistryGoal), capture.Best / regedit, verdict(capture.Best / regedit, 0.9999));
+    if (haveCpu) {
+        double scanCpu = scan.Cpu() / walk.Cpu(), rescanCpu = rescan.Cpu() / walk.Cpu();
+        double captureCpu = capture.Cpu() / bare.Cpu();
+        printf("; processor time: first scan %.2f x (%s), rescan %.2f x (%s), registry %.2f x (%s)",
+               scanCpu, verdict(scanCpu, kScanGoal), rescanCpu, verdict(rescanCpu, kRescanGoal),
+               captureCpu, verdict(captureCpu, kRegistryGoal));
+    }
+    printf("\n");
     return 0;
 }

@@ -11,7 +11,8 @@ namespace {
 const char kLogName[] = "NORVODEMO.LOG";
 const char kClassName[] = "NorvoDemoProgram";
 
-// Appends "<date> <time> <program> started" to the log beside the program.
+// Appends "<date> <time> <program> started in <current folder>" to the log beside the
+// program.
 void RecordStart()
 {
     char path[MAX_PATH];
@@ -26,12 +27,16 @@ void RecordStart()
         return;
     lstrcpyA(name, kLogName);
 
+    char folder[MAX_PATH];
+    length = GetCurrentDirectoryA(sizeof(folder), folder);
+    if (length == 0 || length >= sizeof(folder))
+        lstrcpyA(folder, "?");
     SYSTEMTIME now;
     GetLocalTime(&now);
-    char line[128];
-    int count = wsprintfA(line, "%04u-%02u-%02u %02u:%02u:%02u %s started\r\n", now.wYear,
+    char line[128 + MAX_PATH];
+    int count = wsprintfA(line, "%04u-%02u-%02u %02u:%02u:%02u %s started in %s\r\n", now.wYear,
                           now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
-                          DEMO_FILE_NAME);
+                          DEMO_FILE_NAME, folder);
     HANDLE log = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (log == INVALID_HANDLE_VALUE)

@@ -6,10 +6,11 @@
 #include <prsht.h>
 #include <shellapi.h>
 
+#include "app/settings/settings.h"
 #include "background_window.h"
 #include "resources/resource_ids.h"
-#include "settings.h"
 #include "support/strings.h"
+#include "ui/messages.h"
 #include "ui/texts.h"
 #include "wizard_pages.h"
 
@@ -21,7 +22,8 @@ enum {
 };
 
 // Starts TargetDir + the file named by string `file` (its associated program for a
-// document). Returns the process handle for the caller to close, or null.
+// document) in TargetDir, as its shortcut does: not in the engine's own folder, which is
+// usually the installation disk. Returns the process handle for the caller to close, or null.
 HANDLE StartInstalledFile(UINT file)
 {
     char path[MaxPath];
@@ -32,6 +34,7 @@ HANDLE StartInstalledFile(UINT file)
     info.cbSize = sizeof(info);
     info.fMask = SEE_MASK_NOCLOSEPROCESS;
     info.lpFile = path;
+    info.lpDirectory = TargetDir;
     info.nShow = SW_SHOWNORMAL;
     if (!ShellExecuteExA(&info))
         return nullptr;
@@ -93,8 +96,10 @@ INT_PTR CALLBACK RestartPageProc(HWND page, UINT message, WPARAM wParam, LPARAM 
         ShowFinishOnly(page);
         break;
     case PSN_WIZFINISH:
-        // Windows carries out the scheduled replacements while it restarts.
-        ExitWindowsEx(EWX_REBOOT, 0);
+        // Windows carries out the scheduled replacements while it restarts. When it refuses,
+        // the user learns that they wait for the next start.
+        if (!ExitWindowsEx(EWX_REBOOT, 0))
+            ShowWarning(TextId(IDS_RESTART_FAILED), GetParent(page));
         break;
     }
     PagePaletteHook(page, message, wParam, lParam);

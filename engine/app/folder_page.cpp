@@ -5,14 +5,15 @@
 
 #include <prsht.h>
 
-#include "archive/install_archive.h"
-#include "archive/placement.h"
+#include "app/settings/settings.h"
+#include "archive/install/install_archive.h"
+#include "archive/install/placement.h"
 #include "background_window.h"
 #include "engine_main.h"
 #include "installation.h"
 #include "resources/resource_ids.h"
-#include "settings.h"
 #include "shell_links.h"
+#include "support/files.h"
 #include "support/strings.h"
 #include "ui/kit.h"
 #include "ui/messages.h"
@@ -66,7 +67,8 @@ bool CheckFolder(HWND edit, HWND page)
     char windowsDir[MaxPath], systemDir[MaxPath];
     SystemFolder(true, windowsDir);
     SystemFolder(false, systemDir);
-    if (StrCompareNoCase(text, windowsDir) == 0 || StrCompareNoCase(text, systemDir) == 0) {
+    // Compared as paths, not as texts: "C:\\WINDOWS\\." and a short-name form are the folder too.
+    if (SamePath(text, windowsDir) || SamePath(text, systemDir)) {
         ShowError(TextId(IDS_SYSTEM_FOLDER_REFUSED), BackgroundWindow);
         return false;
     }

@@ -6,13 +6,13 @@
 
 #include <shlobj.h>
 
-#include "archive/install_archive.h"
-#include "archive/placement.h"
+#include "app/settings/settings.h"
+#include "app/settings/setup_dirs.h"
+#include "archive/install/install_archive.h"
+#include "archive/install/placement.h"
 #include "engine_main.h"
 #include "objects/file_stream.h"
 #include "resources/resource_ids.h"
-#include "settings.h"
-#include "setup_dirs.h"
 #include "shell_links.h"
 #include "snapshot/state_store.h"
 #include "support/files.h"
@@ -88,20 +88,6 @@ void InTargetDir(UINT id, char* path)
     LoadText(id, path + length, (int)(MaxPath - length));
 }
 
-// The special folder with a backslash, then subfolder's text when given. False when the
-// shell does not know the folder.
-bool ShortcutFolder(int folderId, UINT subfolder, char* path)
-{
-    if (!GetSpecialFolderPath(folderId, path))
-        return false;
-    AddBackslash(path);
-    if (subfolder != 0) {
-        size_t length = StrLength(path);
-        LoadText(subfolder, path + length, (int)(MaxPath - length));
-    }
-    return true;
-}
-
 bool InstallProduct()
 {
     WriteStoredSettings();
@@ -130,13 +116,35 @@ bool InstallProduct()
 
 } // namespace
 
+bool ShortcutFolder(int folderId, UINT subfolder, char* path)
+{
+    char folder[MaxPath], name[MaxPath] = "";
+    if (!GetSpecialFolderPath(folderId, folder))
+        return false;
+    if (subfolder != 0)
+        LoadText(subfolder, name, sizeof(name));
+    size_t length = StrLength(folder);
+    bool slash = length == 0 || folder[length - 1] != '\\';
+    if (length + (slash ? 1 : 0) + StrLength(name) > MaxPath - 1)
+        return false;
+    StrCopy(path, folder);
+    if (slash)
+        AddBackslash(path);
+    StrAppend(path, name);
+    return true;
+}
+
 void CopyLooseFiles()
 {
     char pattern[MaxPath];
     StrCopy(pattern, SourceDir);
     StrAppendMax(pattern, "*.*", MaxPath - 1);
     SearchRecord record;
-    for (DWORD error = FindFirst(pattern, 0, &record); error == 0; error = FindNext(&record)) {
+    // A ReadMe that is hidden or system on the disk is copied all the same: its shortcut
+    // points at the copy.
+    const DWORD attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    for (DWORD error = FindFirst(pattern, attributes, &record); error == 0;
+         error = FindNext(&record)) {
         if (!(record.Attributes & FILE_ATTRIBUTE_DIRECTORY)
             && InStringList(record.Name, kLooseFiles))
             CopyLooseFile(record.Name);

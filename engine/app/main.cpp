@@ -8,13 +8,13 @@
 #include <commctrl.h>
 #include <objbase.h>
 
-#include "archive/install_archive.h"
+#include "app/settings/settings.h"
+#include "app/settings/setup_dirs.h"
+#include "archive/install/install_archive.h"
 #include "background_window.h"
 #include "crash/crash_handler.h"
 #include "crash/toolhelp.h"
 #include "resources/resource_ids.h"
-#include "settings.h"
-#include "setup_dirs.h"
 #include "snapshot/state_store.h"
 #include "support/strings.h"
 #include "ui/controls.h"

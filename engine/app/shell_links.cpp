@@ -6,7 +6,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
-#include "settings.h"
+#include "app/settings/settings.h"
 #include "support/files.h"
 #include "support/paths.h"
 #include "support/strings.h"
@@ -32,16 +32,17 @@ void FreeItemList(LPITEMIDLIST list)
     }
 }
 
-// Appends a string-table text or a text to path, keeping the whole within MaxPath bytes.
-void AppendMessage(char* path, MessageRef text)
+// Appends a string-table text or a text to path (MaxPath bytes). False, with path as it
+// was, when the whole would not fit: a name cut short would be another file.
+bool AppendMessage(char* path, MessageRef text)
 {
-    size_t length = StrLength(path);
-    if (length >= MaxPath - 1)
-        return;
+    char loaded[MaxPath];
     if (IsTextId(text))
-        LoadText(IdOfText(text), path + length, (int)(MaxPath - length));
-    else
-        StrAppendMax(path, text, MaxPath - 1);
+        text = LoadText(IdOfText(text), loaded, sizeof(loaded));
+    if (StrLength(path) + StrLength(text) > MaxPath - 1)
+        return false;
+    StrAppend(path, text);
+    return true;
 }
 
 int CALLBACK BrowseCallback(HWND browser, UINT message, LPARAM, LPARAM data)
@@ -99,21 +100,19 @@ bool CreateShellLink(const char* linkPath, const char* target, const char* descr
 
 bool CreateShortcut(const char* folder, MessageRef title, MessageRef file)
 {
+    char linkPath[MaxPath], target[MaxPath];
+    StrCopyMax(linkPath, folder, MaxPath - 1);
+    StrCopyMax(target, TargetDir, MaxPath - 1);
+    if (!AppendMessage(linkPath, title) || !AppendMessage(linkPath, ".lnk")
+        || !AppendMessage(target, file))
+        return false;
     if (!DirectoryExists(folder) && CreateDirectoryPath(folder, false, false) != 1)
         return false;
-
-    char linkPath[MaxPath];
-    StrCopyMax(linkPath, folder, MaxPath - 1);
-    AppendMessage(linkPath, title);
-    StrAppendMax(linkPath, ".lnk", MaxPath - 1);
 
     // DeleteFileForced clears read-only first, so an old read-only link is replaced too.
     if (FileExists(linkPath))
         DeleteFileForced(linkPath);
 
-    char target[MaxPath];
-    StrCopyMax(target, TargetDir, MaxPath - 1);
-    AppendMessage(target, file);
     return CreateShellLink(linkPath, target, nullptr, nullptr, 0, nullptr, 0, 0, TargetDir);
 }
 

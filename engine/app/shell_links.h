@@ -17,7 +17,8 @@ bool CreateShellLink(const char* linkPath, const char* target, const char* descr
 
 // The product's shortcut folder + title + ".lnk", pointing at TargetDir + file with TargetDir
 // as its working folder. folder ends with a backslash and is created when missing, without a
-// question; an existing link of that name, even a read-only one, is replaced.
+// question; an existing link of that name, even a read-only one, is replaced. False, with
+// nothing made, when the link's or the target's path would not fit in a path.
 bool CreateShortcut(const char* folder, MessageRef title, MessageRef file);
 
 // The shell's folder browser rooted at My Computer. buffer (size bytes) holds the starting

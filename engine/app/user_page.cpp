@@ -5,9 +5,9 @@
 
 #include <prsht.h>
 
+#include "app/settings/settings.h"
 #include "background_window.h"
 #include "resources/resource_ids.h"
-#include "settings.h"
 #include "support/strings.h"
 #include "ui/messages.h"
 #include "wizard_pages.h"

@@ -18,13 +18,12 @@ BlockList::BlockList(Stream& stream)
         return;
     // Each size takes four bytes: a count the stream cannot hold is a damaged directory,
     // not a reason to allocate gigabytes.
-    int32_t position = stream.GetPos();
-    int32_t size = stream.GetSize();
-    if (count > (uint32_t)MaxCollectionSize || size < position
-        || count > (uint32_t)(size - position) / 4) {
+    if (count > (uint32_t)MaxCollectionSize) {
         stream.Error(StreamReadError, StreamInfoBadData);
         return;
     }
+    if (!stream.CanHold(count, sizeof(uint32_t)))
+        return;
     SetLimit((int32_t)count);
     for (uint32_t i = 0; i < count && stream.Status == StreamOk; i++) {
         uint32_t blockSize = 0;

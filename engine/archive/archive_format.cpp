@@ -2,7 +2,6 @@
 
 #include "archive_format.h"
 
-#include <stdio.h>
 #include <string.h>
 
 static uint32_t Load32(const uint8_t* p)
@@ -87,8 +86,14 @@ bool VolumeFileName(const char* firstVolumePath, const VolumeInfo& info, unsigne
     if (volume == info.LastVolumeNumber && info.LastVolumeNumber > 1) {
         extension = ".IRF";
     } else if (info.MultiVolume != 0 && volume != 0 && volume != info.LastVolumeNumber) {
-        snprintf(numbered, sizeof numbered, ".I%02u", volume);
-        extension = numbered;
+        // ".I" and the number in two digits or more.
+        char* p = numbered + sizeof numbered;
+        *--p = 0;
+        for (unsigned n = volume, digits = 0; n != 0 || digits < 2; n /= 10, digits++)
+            *--p = (char)('0' + n % 10);
+        *--p = 'I';
+        *--p = '.';
+        extension = p;
     }
 
     size_t extensionLength = strlen(extension);

@@ -71,8 +71,29 @@ static DWORD WINAPI StackOverflowFaultThread(void* parameter)
                     pointers->ContextRecord, StackPointerOf(pointers->ContextRecord));
 }
 
+#ifndef _WIN64
+static EXCEPTION_DISPOSITION NTAPI EndOnNestedFault(EXCEPTION_RECORD* record, void*, CONTEXT*,
+                                                    void*)
+{
+    if (record->ExceptionFlags & EXCEPTION_UNWIND)
+        return ExceptionContinueSearch;
+    ExitProcess(1);
+}
+#endif
+
 static LONG WINAPI ProcessorExceptionHook(EXCEPTION_POINTERS* pointers)
 {
+#ifndef _WIN64
+    // A fault while this filter runs (in the dialog, the dump, the shutdown) is a nested
+    // exception: i386 Windows skips every frame up to the one whose filter is running, so the
+    // filter never sees it and the system's own box would end the process. A frame of this
+    // filter's ends it as EnterCrashHandler does. It stays on the chain: the filter does not
+    // return.
+    EXCEPTION_REGISTRATION_RECORD nested;
+    nested.Next = (EXCEPTION_REGISTRATION_RECORD*)__readfsdword(0);
+    nested.Handler = EndOnNestedFault;
+    __writefsdword(0, (DWORD)(ULONG_PTR)&nested);
+#endif
     EnterCrashHandler();
     EXCEPTION_RECORD* record = pointers->ExceptionRecord;
     if (record->ExceptionCode == EXCEPTION_STACK_OVERFLOW) {

@@ -74,7 +74,15 @@ bool BufferedStream::Read(void* buffer, uint32_t count)
     uint8_t* out = (uint8_t*)buffer;
     uint32_t buffered = BufferEnd - BufferPtr;
     if (count <= buffered) {
-        memcpy(out, Buffer + BufferPtr, count);
+        // The stored forms read their numbers two and four bytes at a time; copied in place,
+        // they spare a call into the C library for each.
+        const uint8_t* in = Buffer + BufferPtr;
+        if (count == 2)
+            memcpy(out, in, 2);
+        else if (count == 4)
+            memcpy(out, in, 4);
+        else
+            memcpy(out, in, count);
         BufferPtr += count;
         return true;
     }

@@ -50,15 +50,9 @@ void Collection::Load(Stream& stream)
     // Every stored item takes at least one byte: more items than bytes left is damage, and a
     // capacity beyond what the rest of the stream could fill is not worth the memory (on a
     // hostile file it would be an out-of-memory fault instead of a refused file).
-    int32_t position = stream.GetPos();
-    int32_t size = stream.GetSize();
-    uint32_t left = size > position ? (uint32_t)(size - position) : 0;
-    if (stream.Status != StreamOk || count > left) {
-        if (stream.Status == StreamOk)
-            stream.Error(StreamReadError, StreamInfoBadData);
+    if (!stream.CanHold(count))
         return;
-    }
-    if (limit > count && limit > left)
+    if (limit > count && limit > stream.BytesLeft())
         limit = count;
     Delta = (int32_t)delta;
     SetLimit(count > limit ? (int32_t)count : (int32_t)limit);

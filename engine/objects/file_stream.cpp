@@ -23,8 +23,16 @@ FileStream::FileStream(const char* fileName, uint16_t mode) : Handle(INVALID_HAN
     case 4: sharing = FILE_SHARE_READ | FILE_SHARE_WRITE; break;
     default: break;
     }
-    Handle = CreateFileA(fileName, access[mode & 3], sharing, nullptr, disposition[mode & 3],
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A file created anew is made as a new one first: CREATE_ALWAYS truncates even the file it
+    // has just made, and under Wine on Linux a truncated file is written out to the disk when
+    // it is closed, while the installation waits. Only a file that is there (or a failure,
+    // which then reports as it always did) takes the truncating way.
+    if ((mode & 3) == CreateReadWrite)
+        Handle = CreateFileA(fileName, access[mode & 3], sharing, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (Handle == INVALID_HANDLE_VALUE)
+        Handle = CreateFileA(fileName, access[mode & 3], sharing, nullptr, disposition[mode & 3],
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
     if (Handle == INVALID_HANDLE_VALUE)
         Error(StreamInitError, (int32_t)GetLastError());
 }

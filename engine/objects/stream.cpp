@@ -110,15 +110,32 @@ bool Stream::Put(const Object* object)
     return Status == StreamOk;
 }
 
+uint32_t Stream::BytesLeft()
+{
+    if (Status != StreamOk)
+        return 0;
+    int32_t position = GetPos();
+    int32_t size = GetSize();
+    return Status == StreamOk && size > position ? (uint32_t)(size - position) : 0;
+}
+
+bool Stream::CanHold(uint32_t count, uint32_t itemSize)
+{
+    if (Status == StreamOk && (uint64_t)count * itemSize <= BytesLeft())
+        return true;
+    if (Status == StreamOk)
+        Error(StreamReadError, StreamInfoBadData);
+    return false;
+}
+
 char* Stream::ReadString(uint32_t length)
 {
     if (length == 0)
         return nullptr;
-    if (length > kMaxStringLength) {
-        if (Status == StreamOk)
-            Error(StreamReadError, StreamInfoBadData);
+    // A 16-bit length costs at most 64 KiB even when damaged, and its read then fails; a
+    // longer one must be there, or a damaged length would take up to 2 GiB before the read.
+    if (length > kLongLength && !CanHold(length))
         return nullptr;
-    }
     char* text = (char*)GeneralAllocate((size_t)length + 1);
     Read(text, length);
     text[length] = 0;

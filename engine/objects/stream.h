@@ -106,6 +106,14 @@ public:
     uint32_t ReadCount();
     bool WriteCount(uint32_t value);
 
+    // A stored length or count is checked against what is left before anything is allocated
+    // for it: true when the rest of the stream holds count items of itemSize bytes. Otherwise
+    // the stream is put in error (StreamReadError, StreamInfoBadData) unless it already is,
+    // and the result is false.
+    bool CanHold(uint32_t count, uint32_t itemSize = 1);
+    // Bytes from the position to the end; 0 while in error.
+    uint32_t BytesLeft();
+
     // Copies count bytes from source's position; 0 copies the whole source from its start.
     // Statuses are not looked at between chunks. Returns the count.
     uint32_t CopyFrom(Stream& source, uint32_t count);

@@ -15,7 +15,9 @@ TextReader::TextReader(const char* fileName, uint16_t mode, uint32_t bufferSize)
 {
 }
 
-// A read that fails now is the end of the file; an error from before keeps its detail.
+// Only a read that finds no byte left is the end of the file. A read the system refused is
+// an error, which keeps its code: a file that could not be read whole must never pass for one
+// that was, or its rewrite would drop the rest. An error from before keeps its detail too.
 bool TextReader::NextChar(char* c)
 {
     if (HasPushedChar) {
@@ -26,7 +28,8 @@ bool TextReader::NextChar(char* c)
     if (Status != StreamOk)
         return false;
     if (!Read(c, 1)) {
-        ErrorInfo = StreamInfoEndOfFile;
+        if (Status == StreamReadError && ErrorInfo == StreamInfoEndOfData)
+            ErrorInfo = StreamInfoEndOfFile;
         return false;
     }
     return true;

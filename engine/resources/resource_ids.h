@@ -121,6 +121,7 @@
 #define IDS_PATH_NOT_VALID 24205
 #define IDS_SELECT_FOLDER 24206
 #define IDS_UNKNOWN_USER 24210
+#define IDS_RESTART_FAILED 24220
 
 // Crash handler: error kinds are 31200 + kind.
 #define IDS_ERROR_KIND_BASE 31200

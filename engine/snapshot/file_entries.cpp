@@ -7,19 +7,31 @@
 
 #include "objects/stream.h"
 #include "support/memory.h"
+#include "support/runtime.h"
 #include "support/strings.h"
 
 static StreamRegistration g_dirEntryType = TypeRegistration<DirEntry>(DirEntryTypeId);
-static StreamRegistration g_fileEntryType = TypeRegistration<FileEntry>(FileEntryTypeId);
+static StreamRegistration g_fileEntryType = {
+    FileEntryTypeId, nullptr, FileEntry::Load,
+    [](Stream& stream, const Object* object) { static_cast<const FileEntry*>(object)->Store(stream); },
+    nullptr};
 static StreamRegistration g_fileEntryExType = TypeRegistration<FileEntryEx>(FileEntryExTypeId);
 static StreamRegistration g_driveRootType = TypeRegistration<DriveRoot>(DriveRootTypeId);
 static StreamRegistration g_shareRootType = TypeRegistration<ShareRoot>(ShareRootTypeId);
+
+// How deep below a root the list being read on this thread lies: the lists are read by
+// recursion through Stream::Get, which carries nothing of its own. Made before the types are
+// registered, so before any table is read.
+static DWORD g_loadDepthSlot = TLS_OUT_OF_INDEXES;
 
 void RegisterFileTableTypes()
 {
     static bool registered;
     if (registered)
         return;
+    g_loadDepthSlot = TlsAlloc();
+    if (g_loadDepthSlot == TLS_OUT_OF_INDEXES)
+        RunTimeError(RunErrorOutOfMemory, __builtin_return_address(0));
     RegisterType(&g_dirEntryType);
     RegisterType(&g_fileEntryType);
     RegisterType(&g_fileEntryExType);
@@ -45,21 +57,85 @@ bool IsTableRoot(const Object* object)
 
 // ---- Entries -----------------------------------------------------------------------------
 
+void* TableEntry::operator new(size_t size)
+{
+    return GeneralAllocate(size);
+}
+
+void* TableEntry::operator new(size_t size, size_t nameRoom)
+{
+    return GeneralAllocate(size + nameRoom);
+}
+
+void TableEntry::operator delete(void* block)
+{
+    GeneralRelease(block);
+}
+
 TableEntry::TableEntry(uint8_t kind) : Key{kind, nullptr}, ShortName(nullptr), Flags(0)
 {
 }
 
-TableEntry::TableEntry(uint8_t kind, const WIN32_FIND_DATAA& data)
-    : Key{kind, StrDuplicate(data.cFileName)}, ShortName(nullptr), Flags(EntryNew)
+// The 8.3 name of a listing only when it tells something the long name does not.
+static const char* ListedShortName(const WIN32_FIND_DATAA& data)
 {
-    // The 8.3 name only when it tells something the long name does not.
     const char* alternate = data.cAlternateFileName;
-    if (alternate[0] != 0 && StrCompareNoCase(alternate, data.cFileName) != 0)
-        ShortName = StrDuplicate(alternate);
+    return alternate[0] != 0 && StrCompareNoCase(alternate, data.cFileName) != 0 ? alternate : nullptr;
+}
+
+// A listed name as the entry keeps it: none for an empty one.
+static const char* ListedName(const char* name)
+{
+    return name != nullptr && name[0] != 0 ? name : nullptr;
+}
+
+TableEntry::TableEntry(uint8_t kind, const WIN32_FIND_DATAA& data, char* room)
+    : Key{kind, nullptr}, ShortName(nullptr), Flags(EntryNew)
+{
+    const char* longName = ListedName(data.cFileName);
+    const char* shortName = ListedName(ListedShortName(data));
+    if (room != nullptr) {
+        PlaceNames(longName, shortName, room);
+    } else {
+        Key.LongName = StrDuplicate(longName);
+        ShortName = StrDuplicate(shortName);
+    }
+}
+
+TableEntry::TableEntry(uint8_t kind, const char* longName, const char* shortName, char* room)
+    : Key{kind, nullptr}, ShortName(nullptr), Flags(0)
+{
+    PlaceNames(longName, shortName, room);
+}
+
+size_t TableEntry::NameRoom(const char* longName, const char* shortName)
+{
+    return (longName != nullptr ? StrLength(longName) + 1 : 0)
+        + (shortName != nullptr ? StrLength(shortName) + 1 : 0);
+}
+
+size_t TableEntry::ListedNameRoom(const WIN32_FIND_DATAA& data)
+{
+    return NameRoom(ListedName(data.cFileName), ListedName(ListedShortName(data)));
+}
+
+void TableEntry::PlaceNames(const char* longName, const char* shortName, char* room)
+{
+    namesInBlock_ = true;
+    if (longName != nullptr) {
+        Key.LongName = room;
+        room = StrCopyEnd(room, longName) + 1;
+    }
+    if (shortName != nullptr) {
+        ShortName = room;
+        StrCopy(room, shortName);
+    }
 }
 
 TableEntry::~TableEntry()
 {
+    if (namesInBlock_)
+        return;
     StrRelease(Key.LongName);
     StrRelease(ShortName);
 }
@@ -83,7 +159,17 @@ DirEntry::DirEntry(const WIN32_FIND_DATAA& data) : TableEntry(EntryDirectory, da
 DirEntry::DirEntry(Stream& stream) : TableEntry(EntryDirectory)
 {
     LoadNames(stream);
+    uintptr_t depth = (uintptr_t)TlsGetValue(g_loadDepthSlot) + 1;
+    // A table nested deeper than any path can be is damaged, and read as a damaged table is.
+    if (depth > MaxTableDepth) {
+        if (stream.Status == StreamOk)
+            stream.Error(StreamReadError, StreamInfoBadData);
+        return;
+    }
+    TlsSetValue(g_loadDepthSlot, (void*)depth);
+    FileTableWork++;
     Contents.Load(stream);
+    TlsSetValue(g_loadDepthSlot, (void*)(depth - 1));
 }
 
 void DirEntry::Store(Stream& stream) const
@@ -98,8 +184,21 @@ FileEntry::FileEntry(const WIN32_FIND_DATAA& data)
 {
 }
 
-FileEntry::FileEntry(Stream& stream) : FileEntry(EntryFile, stream)
+// The room for the names of a FileEntry made by new (room) FileEntry: right after it.
+static char* RoomAfter(FileEntry* entry)
 {
+    return reinterpret_cast<char*>(entry) + sizeof(FileEntry);
+}
+
+FileEntry::FileEntry(const WIN32_FIND_DATAA& data, NamesAfter)
+    : TableEntry(EntryFile, data, RoomAfter(this)), LastWrite(data.ftLastWriteTime),
+      Size(data.nFileSizeHigh != 0 ? 0xFFFFFFFF : data.nFileSizeLow), Extra(0)
+{
+}
+
+FileEntry* FileEntry::Listed(const WIN32_FIND_DATAA& data)
+{
+    return new (ListedNameRoom(data)) FileEntry(data, NamesAfter());
 }
 
 // The fixed fields of a stored file entry after its names, read and written in one piece.
@@ -118,6 +217,50 @@ FileEntry::FileEntry(uint8_t kind, Stream& stream)
     : TableEntry(kind), LastWrite{0, 0}, Size(0), Extra(0)
 {
     LoadNames(stream);
+    LoadFields(stream);
+}
+
+FileEntry::FileEntry(const char* longName, const char* shortName, NamesAfter, Stream& stream)
+    : TableEntry(EntryFile, longName, shortName, RoomAfter(this)), LastWrite{0, 0}, Size(0), Extra(0)
+{
+    LoadFields(stream);
+}
+
+// A stored name (u16 length, then the bytes) into buffer when it fits in size bytes, else
+// into a block of its own left in *spill for the caller to release; null for a length of 0,
+// and the bytes zero when the stream fails, as Stream::ReadStr reads it.
+static const char* ReadName(Stream& stream, char* buffer, size_t size, char** spill)
+{
+    uint16_t length = 0;
+    stream.Read(&length, sizeof(length));
+    if (length == 0)
+        return nullptr;
+    char* name = buffer;
+    if ((size_t)length + 1 > size)
+        name = *spill = (char*)GeneralAllocate((size_t)length + 1);
+    stream.Read(name, length);
+    name[length] = 0;
+    return name;
+}
+
+Object* FileEntry::Load(Stream& stream)
+{
+    // The names come first; they are read before the entry is made, so that it can be made
+    // with room for them. A listed name fits the buffers.
+    char longBuffer[MaxPath], shortBuffer[16];
+    char* longSpill = nullptr;
+    char* shortSpill = nullptr;
+    const char* longName = ReadName(stream, longBuffer, sizeof(longBuffer), &longSpill);
+    const char* shortName = ReadName(stream, shortBuffer, sizeof(shortBuffer), &shortSpill);
+    FileEntry* entry = new (NameRoom(longName, shortName))
+        FileEntry(longName, shortName, NamesAfter(), stream);
+    GeneralRelease(longSpill);
+    GeneralRelease(shortSpill);
+    return entry;
+}
+
+void FileEntry::LoadFields(Stream& stream)
+{
     StoredFileFields fields;
     stream.Read(&fields, sizeof(fields)); // zeros when the stream fails
     Flags = fields.Flags;

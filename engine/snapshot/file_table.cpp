@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "app/setup_dirs.h"
+#include "app/settings/setup_dirs.h"
 #include "objects/buffered_stream.h"
 #include "objects/resource_format.h"
 #include "support/files.h"
@@ -14,10 +14,13 @@
 char FileInfoTablePath[MaxPath];
 uint8_t FileInfoTableUseCount;
 CRITICAL_SECTION TableLock;
+volatile LONG FileTableWork;
 
 static FileInfoTable g_table;
 
-static const uint32_t kTableBuffer = 2048;
+// Reads and writes of NORVO.FIT in pieces this large: a few hundred system calls for a whole
+// drive instead of thousands.
+static const uint32_t kTableBuffer = 32768;
 static const char kTableFileName[] = "NORVO.FIT";
 
 void InitFileInfoTableModule()

@@ -21,9 +21,11 @@
 // names are one entry.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 #include <windows.h>
 
+#include "file_table_format.h"
 #include "objects/collection.h"
 #include "support/paths.h"
 
@@ -84,14 +86,33 @@ public:
     char* ShortName; // the 8.3 name when it differs from the long one; null for none
     uint8_t Flags;   // EntryFlags
 
-    ~TableEntry() override; // releases the names
+    ~TableEntry() override; // releases the names, unless they share the entry's block
+
+    // An entry may carry its names in its own block of the general allocator, in nameRoom
+    // bytes after the object: one allocation instead of three for each of the many thousand
+    // files a scan lists or NORVO.FIT holds. Every entry is freed the same way.
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, size_t nameRoom);
+    static void operator delete(void* block);
 
 protected:
     explicit TableEntry(uint8_t kind);
-    // Names from a directory listing; Flags EntryNew.
-    TableEntry(uint8_t kind, const WIN32_FIND_DATAA& data);
+    // Names from a directory listing; Flags EntryNew. With room (nameRoom bytes after the
+    // object, ListedNameRoom of them) the names go there.
+    TableEntry(uint8_t kind, const WIN32_FIND_DATAA& data, char* room = nullptr);
+    // Names read before the entry was made, copied to room (NameRoom bytes).
+    TableEntry(uint8_t kind, const char* longName, const char* shortName, char* room);
     void LoadNames(Stream& stream);
     void StoreNames(Stream& stream) const;
+
+    // The bytes the names take in the entry's block (a null name none).
+    static size_t NameRoom(const char* longName, const char* shortName);
+    static size_t ListedNameRoom(const WIN32_FIND_DATAA& data);
+
+private:
+    bool namesInBlock_ = false;
+
+    void PlaceNames(const char* longName, const char* shortName, char* room);
 };
 
 // One directory's entries, owned, in the order above; no duplicates. The item array comes
@@ -166,11 +187,22 @@ public:
     uint8_t Extra;  // kept as read; 0 when made here
 
     explicit FileEntry(const WIN32_FIND_DATAA& data);
-    explicit FileEntry(Stream& stream);
     void Store(Stream& stream) const;
+
+    // A listed file with its names in its own block, as the scanner makes them.
+    static FileEntry* Listed(const WIN32_FIND_DATAA& data);
+    // The stream type's reader: a stored file entry, its names in its own block.
+    static Object* Load(Stream& stream);
 
 protected:
     FileEntry(uint8_t kind, Stream& stream);
+
+private:
+    // Made by new (nameRoom) FileEntry(..., NamesAfter()): the names go after the object.
+    struct NamesAfter {};
+    FileEntry(const WIN32_FIND_DATAA& data, NamesAfter);
+    FileEntry(const char* longName, const char* shortName, NamesAfter, Stream& stream);
+    void LoadFields(Stream& stream);
 };
 
 // An owned array of owned strings, only kept and written back.
@@ -208,6 +240,10 @@ extern char FileInfoTablePath[MaxPath]; // SourceDir + "NORVO.FIT", fixed by the
 extern uint8_t FileInfoTableUseCount;    // successful refreshes not yet released
 // Held while the table is saved and while the scanner removes entries.
 extern CRITICAL_SECTION TableLock;
+// Bumped for every directory list read from a stream and every entry the scanner lists: the
+// sign that a snapshot worker that has been told to stop is still at work (it is waited
+// for), not hanging in a call that does not come back.
+extern volatile LONG FileTableWork;
 
 // Registers the stream types (once per process), forms FileInfoTablePath from SourceDir and
 // creates TableLock.

@@ -105,12 +105,21 @@ RegKeyCopy::RegKeyCopy(Stream& stream) : RegKeyCopy(stream, nullptr)
 {
 }
 
+// A registry nests its keys at most this deep, a top-level key being the first level. A
+// stored copy nested deeper is damaged, and reading on would only exhaust the stack.
+static const int kMaxKeyDepth = 512;
+// The keys being read, one inside the other. A copy is read on one thread at a time.
+static int g_readDepth;
+
 RegKeyCopy::RegKeyCopy(Stream& stream, RegKeyList* owner)
     : Name(stream.ReadStr()), State(RegStateRemove), Subkeys(nullptr), Values(nullptr)
 {
     stream.Read(&State, sizeof(State));
     Subkeys = owner != nullptr ? owner->NewList() : new RegKeyList;
+    if (++g_readDepth > kMaxKeyDepth && stream.Status == StreamOk)
+        stream.Error(StreamReadError, StreamInfoBadData); // nothing more is read
     Subkeys->Read(stream);
+    g_readDepth--;
     Values = new RegValueList;
     Values->Read(stream);
 }
@@ -178,14 +187,33 @@ void RegKeyCopy::SetState(uint8_t state)
 
 // ---- Capture -------------------------------------------------------------------------------
 
-static void CaptureValues(RegKeyList* holder, RegKeyCopy* key, HKEY handle, uint32_t mask);
+// How many subkeys and values an open key holds. Each registry call is a round trip (under
+// Wine, to its server), and most keys are leaves with a value or two: one question here
+// replaces the two calls that would find the ends of the lists. A key is read as it was
+// counted (one that loses items meanwhile ends its list early, as before); a key that cannot
+// tell is read to the end of each list.
+struct KeyCounts {
+    DWORD Subkeys;
+    DWORD Values;
+};
 
-// Subkeys of the open key into target. Only a name too long for the buffer is passed over;
-// any other failure ends the enumeration, which would otherwise fail at every index for
-// ever (a key deleted under us, for one).
-static void CaptureSubkeys(RegKeyList* target, HKEY handle, const char* parentName, uint32_t mask)
+static KeyCounts CountsOf(HKEY handle)
 {
-    for (DWORD index = 0;; index++) {
+    KeyCounts counts = {0, 0};
+    if (RegQueryInfoKeyA(handle, nullptr, nullptr, nullptr, &counts.Subkeys, nullptr, nullptr,
+                         &counts.Values, nullptr, nullptr, nullptr, nullptr)
+        != ERROR_SUCCESS)
+        counts.Subkeys = counts.Values = MAXDWORD;
+    return counts;
+}
+
+// The first count subkeys of the open key into target. Only a name too long for the buffer
+// is passed over; any other failure ends the enumeration, which would otherwise fail at
+// every index for ever (a key deleted under us, for one).
+static void CaptureSubkeys(RegKeyList* target, HKEY handle, const char* parentName, uint32_t mask,
+                           DWORD count)
+{
+    for (DWORD index = 0; index < count; index++) {
         char name[MaxPath];
         LONG result = RegEnumKeyA(handle, index, name, sizeof(name));
         if (result == ERROR_MORE_DATA)
@@ -203,12 +231,14 @@ static void CaptureSubkeys(RegKeyList* target, HKEY handle, const char* parentNa
 // Value data up to this size come with the value's first enumeration.
 static const DWORD kValueScratch = 4096;
 
-static void CaptureValues(RegKeyList* holder, RegKeyCopy* key, HKEY handle, uint32_t mask)
+// The first count values of the open key, of the types in mask, into the key's list.
+static void CaptureValues(RegKeyList* holder, RegKeyCopy* key, HKEY handle, uint32_t mask,
+                          DWORD count)
 {
-    if (mask == 0)
+    if (mask == 0 || count == 0)
         return;
     uint8_t scratch[kValueScratch];
-    for (DWORD index = 0;; index++) {
+    for (DWORD index = 0; index < count; index++) {
         char name[MaxPath];
         DWORD nameLength = sizeof(name);
         DWORD type = 0, size = sizeof(scratch);
@@ -249,12 +279,21 @@ static void CaptureValues(RegKeyList* holder, RegKeyCopy* key, HKEY handle, uint
     }
 }
 
+// The open key's subkeys (into the key's own list) and then its values; holder's hooks
+// decide what the values take.
+static void CaptureContents(RegKeyList* holder, RegKeyCopy* key, HKEY handle, const char* name,
+                            uint32_t mask)
+{
+    KeyCounts counts = CountsOf(handle);
+    CaptureSubkeys(key->Subkeys, handle, name, mask, counts.Subkeys);
+    CaptureValues(holder, key, handle, mask, counts.Values);
+}
+
 RegKeyCopy* CaptureTopLevelKey(RegKeyList* list, HKEY root, const char* rootName, uint32_t mask)
 {
     RegKeyCopy* key = new RegKeyCopy(rootName, list->NewList(), new RegValueList);
     list->Add(key);
-    CaptureSubkeys(key->Subkeys, root, rootName, mask);
-    CaptureValues(list, key, root, mask);
+    CaptureContents(list, key, root, rootName, mask);
     return key;
 }
 
@@ -265,8 +304,7 @@ RegKeyCopy* CaptureSubkey(RegKeyList* list, HKEY parent, const char* name, uint3
         return nullptr;
     RegKeyCopy* key = new RegKeyCopy(name, list->NewList(), new RegValueList);
     list->Add(key);
-    CaptureSubkeys(key->Subkeys, handle, name, mask);
-    CaptureValues(list, key, handle, mask);
+    CaptureContents(list, key, handle, name, mask);
     RegCloseKey(handle);
     return key;
 }
@@ -275,8 +313,7 @@ void RegKeyCopy::Recapture(HKEY handle, uint32_t mask)
 {
     Subkeys->DeleteAll();
     Values->DeleteAll();
-    CaptureSubkeys(Subkeys, handle, Name, mask);
-    CaptureValues(Subkeys, this, handle, mask);
+    CaptureContents(Subkeys, this, handle, Name, mask);
 }
 
 // parentPath, a backslash and name, or name alone under an empty path; from the general
@@ -328,13 +365,12 @@ RegValueCopy::RegValueCopy(Stream& stream)
     stream.Read(&Size, sizeof(Size));
     if (stream.Status != StreamOk || Size == 0)
         return;
-    bool possible = Size > 0;
-    if (possible && (uint32_t)Size > kSmallData) {
-        int32_t rest = stream.GetSize() - stream.GetPos();
-        possible = rest >= Size;
-    }
-    if (!possible) {
+    if (Size < 0) {
         stream.Error(StreamReadError, StreamInfoBadData);
+        Size = 0;
+        return;
+    }
+    if ((uint32_t)Size > kSmallData && !stream.CanHold((uint32_t)Size)) {
         Size = 0;
         return;
     }

@@ -74,6 +74,8 @@ public:
 
     // Takes the two lists.
     RegKeyCopy(const char* name, RegKeyList* subkeys, RegValueList* values);
+    // Keys nested deeper than a registry's 512 levels put the stream in error
+    // (StreamInfoBadData) and read no further.
     explicit RegKeyCopy(Stream& stream); // subkeys in a plain RegKeyList
     // Subkeys in a list made by owner's NewList.
     RegKeyCopy(Stream& stream, RegKeyList* owner);

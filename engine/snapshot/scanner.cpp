@@ -3,8 +3,6 @@
 
 #include "scanner.h"
 
-#include <math.h>
-
 #include "file_table.h"
 #include "objects/collection.h"
 #include "resources/resource_ids.h"
@@ -42,13 +40,6 @@ void Report(uint8_t kind, uintptr_t value)
 {
     if (g_progress != nullptr && g_progress(kind, value) == 0)
         g_cancel = true;
-}
-
-uint32_t PercentDone()
-{
-    if (g_done >= g_total)
-        return 100;
-    return (uint32_t)lround(g_done / g_total * 100.0);
 }
 
 void MakeRootPath(char* path, uint8_t drive)
@@ -99,13 +90,53 @@ void DropUnseenEntries(DirContents* contents)
     LeaveCriticalSection(&TableLock);
 }
 
+// Where the scan of one directory expects the next entry of each group (files, directories).
+// Wine lists a directory sorted by name, without letter case, and so do the file systems of
+// Windows, nearly as the table keeps it: the slot after the last entry of the group is tried
+// before a binary search, which then runs only where the two orders differ. -1: not known yet.
+struct ListingCursor {
+    int32_t Next[2] = {0, -1};
+};
+
+// What DirContents::Find answers, with the cursor's slot tried first.
+bool FindListed(DirContents* contents, const char* name, bool isDirectory,
+                const ListingCursor& cursor, int32_t* index)
+{
+    EntryKey key = {isDirectory ? EntryDirectory : EntryFile, const_cast<char*>(name)};
+    int32_t slot = cursor.Next[isDirectory ? 1 : 0];
+    if (slot >= 0 && slot <= contents->Count) {
+        int there = slot < contents->Count ? contents->Compare(contents->KeyOf(contents->Items[slot]), &key)
+                                           : 1;
+        if (there == 0) {
+            *index = slot;
+            return true;
+        }
+        if (there > 0
+            && (slot == 0 || contents->Compare(contents->KeyOf(contents->Items[slot - 1]), &key) < 0)) {
+            *index = slot;
+            return false;
+        }
+    }
+    return contents->Find(name, key.Kind, index);
+}
+
+// After the entry at index was found or (inserted) put in: the next of its group is expected
+// after it, and an inserted file moves every directory one slot on.
+void MoveCursor(ListingCursor& cursor, bool isDirectory, int32_t index, bool inserted)
+{
+    cursor.Next[isDirectory ? 1 : 0] = index + 1;
+    if (inserted && !isDirectory && cursor.Next[1] >= 0)
+        cursor.Next[1]++;
+}
+
 // One listed entry of the directory whose path (length characters) is in path. False when
 // the listing of this directory must end (a path too long for the table).
 bool ScanEntry(DirContents* contents, char* path, size_t length, const WIN32_FIND_DATAA& data,
-               ObjectStack& jobs)
+               ListingCursor& cursor, ObjectStack& jobs)
 {
+    FileTableWork++;
     const char* name = data.cFileName;
-    if (StrCompare(name, ".") == 0 || StrCompare(name, "..") == 0)
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
         return true;
     bool isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if (g_progress != nullptr && !isDirectory)
@@ -119,28 +150,29 @@ bool ScanEntry(DirContents* contents, char* path, size_t length, const WIN32_FIN
     if (isDirectory && (contents->ContentsFlags & ContentsDriveTop) && IsExcludedTopDirectory(name))
         return true;
 
-    char* end = StrCopyEnd(path + length, name);
-    if (isDirectory) {
-        end[0] = '\\';
-        end[1] = 0;
-    }
-
     int32_t index;
     TableEntry* entry;
-    if (!contents->Find(name, isDirectory ? EntryDirectory : EntryFile, &index)) {
-        entry = isDirectory ? static_cast<TableEntry*>(new DirEntry(data)) : new FileEntry(data);
+    bool found = FindListed(contents, name, isDirectory, cursor, &index);
+    if (!found) {
+        entry = isDirectory ? static_cast<TableEntry*>(new DirEntry(data)) : FileEntry::Listed(data);
         contents->InsertAt(index, entry);
     } else {
         entry = contents->EntryAt(index);
         if (!isDirectory && FileHasChanged(static_cast<FileEntry*>(entry), data)) {
-            entry = new FileEntry(data);
+            entry = FileEntry::Listed(data);
             ReplaceEntry(contents, index, entry);
         }
     }
+    MoveCursor(cursor, isDirectory, index, !found);
     entry->Flags |= EntrySeen;
-    if (isDirectory)
+    if (isDirectory) {
+        // Only a directory's path is needed: its job lists it later.
+        char* end = StrCopyEnd(path + length, name);
+        end[0] = '\\';
+        end[1] = 0;
         jobs.Push(new ScanJob(&static_cast<DirEntry*>(entry)->Contents, path));
-    path[length] = 0;
+        path[length] = 0;
+    }
     return true;
 }
 
@@ -149,6 +181,7 @@ bool ScanEntry(DirContents* contents, char* path, size_t length, const WIN32_FIN
 // changed.
 void ScanDirectory(DirContents* contents, char* path, ObjectStack& jobs)
 {
+    FileTableWork++;
     Report(ScanEnteringDirectory, (uintptr_t)path);
     size_t length = StrLength(path);
     if (length > kMaxListedDirectory)
@@ -159,15 +192,16 @@ void ScanDirectory(DirContents* contents, char* path, ObjectStack& jobs)
     HANDLE search = FindFirstFileA(path, &data);
     path[length] = 0;
     if (search != INVALID_HANDLE_VALUE) {
+        ListingCursor cursor;
         for (bool listed = true; listed && !g_cancel; listed = FindNextFileA(search, &data) != 0) {
-            if (!ScanEntry(contents, path, length, data, jobs))
+            if (!ScanEntry(contents, path, length, data, cursor, jobs))
                 break;
         }
         FindClose(search);
     }
     if (!g_cancel)
         DropUnseenEntries(contents);
-    Report(ScanDirectoryDone, PercentDone());
+    Report(ScanDirectoryDone, ScanPercent(g_done, g_total));
 }
 
 void WalkDrive(TableRoot* root, const char* rootPath)
@@ -257,6 +291,13 @@ int ScanPass()
 }
 
 } // namespace
+
+uint32_t ScanPercent(double done, double total)
+{
+    if (done >= total)
+        return 100;
+    return (uint32_t)(done / total * 100.0 + 0.5); // halves up
+}
 
 int RefreshFileInfoTable(ScanProgressProc progress)
 {

@@ -22,3 +22,7 @@ enum ScanResult {
 // ScanCompleted the table's use count goes up by one; ReleaseFileInfoTable ends that use.
 // progress may be null. Shows the long-path warning itself, on the calling thread.
 int RefreshFileInfoTable(ScanProgressProc progress);
+
+// The percentage reported after a directory, done of total bytes listed: 100 once done reaches
+// total, also when total is 0 (the drives' used space could not be told); otherwise rounded.
+uint32_t ScanPercent(double done, double total);

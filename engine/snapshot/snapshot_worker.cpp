@@ -12,8 +12,9 @@
 SnapshotWorker* SnapshotWorker::Active;
 
 static const DWORD kWorkerStack = 8192;
-static const DWORD kStopWait = 5000;    // ms a cancelled worker gets to end
+static const DWORD kStopWait = 5000;    // ms a cancelled worker gets to show it is at work
 static const DWORD kCollectWait = 1000; // ms for a thread that has posted its finish notice
+static const DWORD kStopLook = 100;     // ms between looks at a stopping worker
 
 SnapshotWorker::~SnapshotWorker()
 {
@@ -24,8 +25,7 @@ HANDLE SnapshotWorker::SpawnThread()
 {
     InitializeCriticalSection(&Lock);
     NotifyWindow = nullptr;
-    DWORD id;
-    HANDLE thread = CreateThread(nullptr, kWorkerStack, SnapshotThreadBody, nullptr, 0, &id);
+    HANDLE thread = CreateThread(nullptr, kWorkerStack, SnapshotThreadBody, nullptr, 0, &ThreadId);
     if (thread == nullptr)
         DeleteCriticalSection(&Lock);
     return thread;
@@ -132,22 +132,72 @@ bool SnapshotWorker::Result()
     bool result = (Flags & WorkerFinishedOk) != 0;
     if (Thread == nullptr)
         return result;
-    if (Flags & WorkerNotified) {
-        InterlockedAnd(&Flags, ~WorkerNotified);
-        WaitForSingleObject(Thread, kCollectWait);
-    }
+    // The notice stays until the thread is collected: a loop that waits for the worker must
+    // go on finding it finished, even when its end takes longer than this wait.
+    if (Flags & WorkerNotified)
+        WaitDispatching(Thread, kCollectWait, nullptr, nullptr);
     DWORD exitCode;
-    if (!GetExitCodeThread(Thread, &exitCode)) {
-        Release();
-    } else if (exitCode == 0) {
+    bool readable = GetExitCodeThread(Thread, &exitCode) != 0;
+    if (readable && exitCode == STILL_ACTIVE)
+        return result;
+    InterlockedAnd(&Flags, ~WorkerNotified); // collected: the notice has been taken
+    if (readable && exitCode == 0) {
         InterlockedOr(&Flags, WorkerFinishedOk);
         result = true;
-        Release();
-    } else if (exitCode != STILL_ACTIVE) {
+    } else if (readable) {
         ReportError((int32_t)exitCode);
-        Release();
     }
+    Release();
     return result;
+}
+
+// A window of the worker's own, such as the long-path warning, waits for the user: a worker
+// showing one answers, however long the user takes.
+static BOOL CALLBACK FindVisibleWindow(HWND window, LPARAM found)
+{
+    if (!IsWindowVisible(window))
+        return TRUE;
+    *(bool*)found = true;
+    return FALSE;
+}
+
+bool SnapshotWorker::ShowsWindow()
+{
+    bool found = false;
+    if (ThreadId != 0)
+        EnumThreadWindows(ThreadId, FindVisibleWindow, (LPARAM)&found);
+    return found;
+}
+
+bool SnapshotWorker::WaitForEnd()
+{
+    // Messages are dispatched all along: the worker may be sending its last command to the
+    // background window, or showing a box whose owner lives on this thread.
+    LONG work = FileTableWork;
+    DWORD quietSince = GetTickCount();
+    while (!WaitDispatching(Thread, kStopLook, nullptr, nullptr)) {
+        if (FileTableWork != work || ShowsWindow()) {
+            work = FileTableWork;
+            quietSince = GetTickCount();
+        } else if (GetTickCount() - quietSince >= kStopWait) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void SnapshotWorker::EndHangingThread()
+{
+    // The worker has done nothing for the whole wait: it is inside a call that does not come
+    // back (a listing on a failing disk), not inside the heap. Holding the program's locks
+    // that it takes makes sure it is not inside one of them either, so that none of them is
+    // left held for good.
+    EnterCriticalSection(&TableLock);
+    EnterCriticalSection(&Lock);
+    TerminateThread(Thread, (DWORD)WorkerTerminatedExitCode);
+    WaitForSingleObject(Thread, kStopWait);
+    LeaveCriticalSection(&Lock);
+    LeaveCriticalSection(&TableLock);
 }
 
 void SnapshotWorker::Stop()
@@ -155,8 +205,15 @@ void SnapshotWorker::Stop()
     if (!(Flags & WorkerStarted))
         return;
     HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-    if (!SetEvent(CancelEvent) || WaitForSingleObject(Thread, kStopWait) != WAIT_OBJECT_0)
-        TerminateThread(Thread, (DWORD)WorkerTerminatedExitCode);
+    // Nothing behind the wait cursor takes input while the worker ends.
+    bool wasDisabled = EnableWindow(BackgroundWindow, FALSE) != 0;
+    SetEvent(CancelEvent);
+    // It is to end now, not after every other thread of the machine.
+    SetThreadPriority(Thread, THREAD_PRIORITY_NORMAL);
+    if (!WaitForEnd())
+        EndHangingThread();
+    if (!wasDisabled)
+        EnableWindow(BackgroundWindow, TRUE);
     SetCursor(previous);
     Release();
 }
@@ -167,8 +224,10 @@ bool SnapshotWorker::WaitWithProgress(HWND progressWindow)
     SendMessageA(progressWindow, WM_COMMAND, MAKEWPARAM(SnapshotProgressCommand, ProgressRange),
                  100);
     SetNotifyWindow(progressWindow);
+    // Woken by the thread's end as well as by messages: nothing depends on a finish notice
+    // that a wait before this one may already have taken.
     while (!CancelRequested && IsRunning())
-        PumpMessages(progressWindow, true);
+        WaitDispatching(Thread, INFINITE, progressWindow, &CancelRequested);
     SetNotifyWindow(nullptr);
     if (CancelRequested)
         return false;

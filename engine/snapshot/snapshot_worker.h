@@ -30,6 +30,7 @@ enum SnapshotWorkerFlags : LONG {
 class SnapshotWorker : public Object {
 public:
     HANDLE Thread = nullptr;
+    DWORD ThreadId = 0;            // SpawnThread's; 0 when it gave none
     volatile LONG Flags = 0;     // SnapshotWorkerFlags; changed by both threads, atomically
     HANDLE CancelEvent = nullptr; // manual reset; signalled: the worker is to stop
     HWND NotifyWindow = nullptr;
@@ -61,17 +62,25 @@ public:
     // Raises the worker to normal priority while a window watches it.
     void SetNotifyWindow(HWND window);
     // The scan's outcome; collects (and releases) the thread once it has ended, showing
-    // message 20402 for a failed scan. A running thread is kept and the result is false.
+    // message 20402 for a failed scan. A thread that has posted its finish notice is waited
+    // for up to 1 s (messages dispatched). A running thread is kept, with its notice, and the
+    // result is false.
     bool Result();
-    // Signals the cancel event and waits up to 5 s for the thread, then terminates it with
-    // WorkerTerminatedExitCode; releases it. Shows the wait cursor meanwhile.
+    // Signals the cancel event and waits for the thread to end, dispatching messages (the
+    // worker may be sending to this thread or showing a box). Only a worker that shows no sign
+    // of work (FileTableWork) and no window of its own for 5 s is terminated, with
+    // WorkerTerminatedExitCode, and only while this thread holds TableLock and Lock. Releases
+    // it. Shows the wait cursor and keeps the background window disabled meanwhile.
     void Stop();
-    // On the main thread, with the progress window: pumps messages until the scan ends
+    // On the main thread, with the progress window: dispatches messages until the scan ends
     // (true when it succeeded) or the user cancels (false, the thread left running).
     bool WaitWithProgress(HWND progressWindow);
 
 private:
     void Release();
+    bool ShowsWindow();
+    bool WaitForEnd(); // false when the worker has not answered for kStopWait
+    void EndHangingThread();
 };
 
 // The thread body: RefreshFileInfoTable with SnapshotProgress; its result is the exit code.

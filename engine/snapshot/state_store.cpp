@@ -2,15 +2,14 @@
 
 #include "state_store.h"
 
-#include "app/settings.h"
-#include "app/setup_dirs.h"
-#include "archive/placement.h"
-#include "change_records.h"
+#include "app/settings/settings.h"
+#include "app/settings/setup_dirs.h"
 #include "file_table.h"
 #include "objects/buffered_stream.h"
 #include "objects/resource_file.h"
 #include "registry_copy.h"
 #include "resources/resource_ids.h"
+#include "snapshot/changes/change_records.h"
 #include "snapshot_worker.h"
 #include "support/files.h"
 #include "support/strings.h"

@@ -111,6 +111,29 @@ int64_t DiskFreeOfDrive(int drive)
     return DiskFree(root);
 }
 
+// The path in one form only (MaxPath bytes): full, short where it exists, no trailing
+// backslash but at a drive root.
+static bool CanonicalPath(const char* path, char* canonical)
+{
+    char full[MaxPath];
+    char* name;
+    DWORD length = GetFullPathNameA(path, MaxPath, full, &name);
+    if (length == 0 || length >= MaxPath)
+        return false;
+    length = GetShortPathNameA(full, canonical, MaxPath);
+    if (length == 0 || length >= MaxPath)
+        StrCopy(canonical, full); // nothing there yet: compared in its full form
+    RemoveBackslash(canonical);
+    return true;
+}
+
+bool SamePath(const char* a, const char* b)
+{
+    char first[MaxPath], second[MaxPath];
+    return CanonicalPath(a, first) && CanonicalPath(b, second)
+        && StrCompareNoCase(first, second) == 0;
+}
+
 bool MoveFile(const char* oldPath, const char* newPath)
 {
     return MoveFileA(oldPath, newPath) != 0;

@@ -48,6 +48,12 @@ uint64_t DiskSize(const char* root); // 0 when the query fails
 // drive: 1 = A, 2 = B, ...; 0 means C.
 int64_t DiskFreeOfDrive(int drive);
 
+// True when the two paths name the same file or folder however they are written: each is
+// made a full path ("." and ".." resolved, "/" read as "\\") and, where it exists, its short
+// form, then compared ignoring the case of a-z and a trailing backslash. False when either
+// cannot be made a full path.
+bool SamePath(const char* a, const char* b);
+
 bool MoveFile(const char* oldPath, const char* newPath);
 // Clears read-only, hidden and system first; true only when the file is gone.
 bool DeleteFileForced(const char* path);

@@ -3,12 +3,14 @@
 #include "memory.h"
 
 #include <new>
-#include <stdlib.h>
 #include <windows.h>
 
 #include "runtime.h"
 
 static int g_allocatorKind = AllocatorBuiltIn;
+// The built-in allocator's own heap, apart from the process heap that the crash handler falls
+// back to; made at the first allocation, by whichever thread comes first.
+static HANDLE g_builtInHeap;
 
 [[noreturn]] static void OutOfMemory(void* address)
 {
@@ -34,6 +36,21 @@ void* HeapResize(void* block, size_t size)
     return HeapReAlloc(GetProcessHeap(), 0, block, size);
 }
 
+static HANDLE BuiltInHeap()
+{
+    HANDLE heap = __atomic_load_n(&g_builtInHeap, __ATOMIC_ACQUIRE);
+    if (heap != nullptr)
+        return heap;
+    HANDLE made = HeapCreate(0, 0, 0);
+    if (made == nullptr)
+        return nullptr;
+    if (__atomic_compare_exchange_n(&g_builtInHeap, &heap, made, false, __ATOMIC_ACQ_REL,
+                                    __ATOMIC_ACQUIRE))
+        return made;
+    HeapDestroy(made); // another thread made it first
+    return heap;
+}
+
 int SelectAllocator(int kind)
 {
     int previous = g_allocatorKind;
@@ -48,7 +65,8 @@ void* GeneralAllocate(size_t size)
         size = 1; // every allocation is a distinct block
     if (g_allocatorKind == AllocatorProcessHeap)
         return HeapAllocate(size);
-    void* block = malloc(size);
+    HANDLE heap = BuiltInHeap();
+    void* block = heap != nullptr ? HeapAlloc(heap, 0, size) : nullptr;
     if (block == nullptr)
         OutOfMemory(__builtin_return_address(0));
     return block;
@@ -58,8 +76,8 @@ void GeneralRelease(void* block)
 {
     if (g_allocatorKind == AllocatorProcessHeap)
         HeapRelease(block);
-    else
-        free(block);
+    else if (block != nullptr)
+        HeapFree(BuiltInHeap(), 0, block);
 }
 
 void* GeneralResize(void* block, size_t size)
@@ -68,7 +86,7 @@ void* GeneralResize(void* block, size_t size)
         return GeneralAllocate(size);
     if (g_allocatorKind == AllocatorProcessHeap)
         return HeapResize(block, size);
-    return realloc(block, size);
+    return HeapReAlloc(BuiltInHeap(), 0, block, size);
 }
 
 // Every C++ allocation goes through the general allocator, so SelectAllocator reroutes it.

@@ -11,7 +11,7 @@ void* HeapResize(void* block, size_t size);    // null on failure, the old block
 
 enum AllocatorKind {
     AllocatorUnchanged = 0,
-    AllocatorBuiltIn = 1,    // the runtime's own allocator, in force at start
+    AllocatorBuiltIn = 1,    // the program's own heap, in force at start
     AllocatorProcessHeap = 2 // HeapAllocate, HeapRelease, HeapResize
 };
 

@@ -80,12 +80,16 @@ int StrCompareNoCase(const char* a, const char* b)
     const unsigned char* p = (const unsigned char*)a;
     const unsigned char* q = (const unsigned char*)b;
     for (;; p++, q++) {
+        // Equal bytes need no folding: the scanner compares mostly names that are the same.
+        if (*p == *q) {
+            if (*p == 0)
+                return 0;
+            continue;
+        }
         unsigned char x = FoldCase(*p);
         unsigned char y = FoldCase(*q);
         if (x != y)
-            return x - y;
-        if (y == 0)
-            return 0;
+            return x - y; // only 0 folds to 0: a string that ends first differs here
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include "support/strings.h"
+
 static const char kEllipsis[] = "...";
 
 // extents[i] - base is the width of the first i + 1 characters of text.
@@ -54,7 +56,7 @@ void CutPathToWidth(char* path, const int* extents, int width, int ellipsis)
     else if (length >= 3 && path[1] == ':' && path[2] == '\\')
         prefix = 3;
 
-    const char* lastSlash = strrchr(path, '\\');
+    const char* lastSlash = StrFindLastChar(path, '\\');
     int last = lastSlash != nullptr ? (int)(lastSlash - path) : -1;
     if (last < 0 || last - 3 < prefix) {
         CutText(path, length, extents, 0, width, ellipsis);

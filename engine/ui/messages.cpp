@@ -23,18 +23,22 @@ int ShowMessage(MessageRef message, const MessageArg* arguments, UINT flags, HWN
     bool wasDisabled = EnableWindow(BackgroundWindow, FALSE) != 0;
     if (owner == nullptr && ProgressWindow != nullptr)
         owner = ProgressWindow;
-    HWND previousOwner = g_messageOwner;
-    if (owner != nullptr)
-        g_messageOwner = owner;
+    // The owner stays this box's own: MessageOwner is not lent out for its time, since the
+    // snapshot worker shows a box too, and two boxes that end in the other order would put
+    // back each other's owner and leave MessageOwner on a window that is destroyed later.
+    if (owner == nullptr)
+        owner = g_messageOwner;
+    // A window destroyed since (the progress window the worker read) owns nothing: the box
+    // would not come up at all.
+    if (owner != nullptr && !IsWindow(owner))
+        owner = nullptr;
 
     char text[512];
     FormatMessageText(text, sizeof(text), message, arguments);
     char caption[128];
     LoadText(IDS_APP_TITLE, caption, sizeof(caption));
-    int result = ShowMessageBox(g_messageOwner, text, caption, flags);
+    int result = ShowMessageBox(owner, text, caption, flags);
 
-    if (owner != nullptr)
-        g_messageOwner = previousOwner;
     if (!wasDisabled)
         EnableWindow(BackgroundWindow, TRUE);
     UpdateWindow(BackgroundWindow);

@@ -22,7 +22,8 @@ int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT flags
 
 // Formats the message (FormatMessageText) and shows it captioned by the program's title.
 // With no owner the box belongs to the progress window while one is open, else to
-// MessageOwner. The background window stays disabled while the box is up.
+// MessageOwner; a window that no longer exists owns nothing. MessageOwner itself is left
+// alone. The background window stays disabled while the box is up.
 int ShowMessage(MessageRef message, const MessageArg* arguments, UINT flags, HWND owner);
 // For messages with %f placeholders: pathList holds their paths (ExpandPathPlaceholders).
 int ShowPathMessage(MessageRef message, const char* pathList, const MessageArg* arguments,
@@ -36,6 +37,12 @@ HWND SetMessageOwner(HWND window);
 // Processes the thread's pending messages once; with wait, first blocks for one. A WM_NULL
 // stops it (and is dropped); a WM_QUIT stops it and is posted again for the caller's loop.
 void PumpMessages(HWND dialog, bool wait);
+// Waits until object is signalled (true), timeout ms have passed (INFINITE: no limit) or, with
+// stop given, *stop is set after a round of messages (false). Meanwhile the thread's messages
+// are dispatched as PumpMessages does, and those other threads send are answered: a thread
+// that sends to this one, or shows a box over its windows, is never held up by the wait. A
+// WM_NULL is dropped; a WM_QUIT is posted again when the wait is over.
+bool WaitDispatching(HANDLE object, DWORD timeout, HWND dialog, const volatile bool* stop);
 
 // Creates every missing level of path. ask: ask once, naming the first missing level;
 // showErrors: report an invalid path or a failed creation in a box. Returns 1 when the whole

@@ -42,13 +42,15 @@ char* FitPathToWidth(HDC dc, int width, char* path)
 
 bool SetPathText(HWND control, const char* text)
 {
+    // No control (a dialog without that item): there is no width to fit to and nothing to set.
+    RECT client;
+    if (control == nullptr || !GetClientRect(control, &client))
+        return false;
     char fitted[MaxPath];
     StrCopyMax(fitted, text, MaxPath - 1);
     HDC dc = GetDC(control);
     HGDIOBJ font = (HGDIOBJ)SendMessageA(control, WM_GETFONT, 0, 0);
     HGDIOBJ previous = font != nullptr ? SelectObject(dc, font) : nullptr;
-    RECT client;
-    GetClientRect(control, &client);
     FitPathToWidth(dc, client.right - client.left, fitted);
     if (previous != nullptr)
         SelectObject(dc, previous);

@@ -11,7 +11,8 @@ char* FitTextToWidth(HDC dc, char* text, int width);
 char* FitPathToWidth(HDC dc, int width, char* path);
 
 // Shows text (at most 259 characters), fitted as a path to the control's client width in the
-// control's font. True when the control's text changed; an equal text is not set again.
+// control's font. True when the control's text changed; an equal text is not set again. A
+// missing control (null, or a dialog without that item) changes nothing: false.
 bool SetPathText(HWND control, const char* text);
 void SetDlgItemPathText(HWND dialog, int controlId, const char* text);
 

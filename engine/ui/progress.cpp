@@ -3,8 +3,6 @@
 
 #include "progress.h"
 
-#include <math.h>
-
 #include "kit.h"
 #include "messages.h"
 #include "pathtext.h"
@@ -23,6 +21,14 @@ static int64_t g_current = -1;
 // panel ignore a repeated value anyway, and each call pumps the window's messages, which costs
 // a server round trip per chunk of a long extraction for nothing.
 static int g_shown = -1;
+// When PaceProgress or PaceProgressText last let the window hear (GetTickCount), and the
+// text line PaceProgressText kept back (empty when none).
+static DWORD g_pacedAt;
+static char g_heldText[256];
+// Whether OpenProgress disabled the background window itself. When a modal dialog (the
+// wizard) had disabled it already, closing the progress window leaves it so: enabled behind a
+// modal page, the background could be closed and take the page with it.
+static bool g_enableOnClose = false;
 
 bool OpenProgress(DLGPROC procedure, MessageRef title)
 {
@@ -30,7 +36,8 @@ bool OpenProgress(DLGPROC procedure, MessageRef title)
         SetProgressTitle(title);
         return true;
     }
-    EnableWindow(BackgroundWindow, FALSE);
+    // EnableWindow answers whether the window was disabled before.
+    g_enableOnClose = EnableWindow(BackgroundWindow, FALSE) == 0;
     ProgressWindow = CreateDialogParamA(KitInstance(), MAKEINTRESOURCEA(IDD_PROGRESS),
                                         BackgroundWindow,
                                         procedure != nullptr ? procedure : ProgressDialogProc, 0);
@@ -45,7 +52,9 @@ bool OpenProgress(DLGPROC procedure, MessageRef title)
 
 void CloseProgress()
 {
-    EnableWindow(BackgroundWindow, TRUE);
+    if (g_enableOnClose)
+        EnableWindow(BackgroundWindow, TRUE);
+    g_enableOnClose = false;
     if (ProgressWindow != nullptr)
         DestroyWindow(ProgressWindow);
     ProgressWindow = nullptr;
@@ -69,6 +78,7 @@ void SetProgressText(MessageRef text, const MessageArg* arguments)
         LoadText(IdOfText(text), line, sizeof(line));
     else
         StrCopyMax(line, text, sizeof(line) - 1);
+    g_heldText[0] = 0; // text may be the held one: it is copied by now
     SetDlgItemPathText(ProgressWindow, IDC_PROGRESS_TEXT, line);
     PumpMessages(ProgressWindow, false);
 }
@@ -97,18 +107,64 @@ LRESULT SetProgressPercent(int percent)
     return SendMessageA(GetParent(ProgressWindow), UM_SETVALUE, (WPARAM)percent, 0);
 }
 
+// part * 100 / whole rounded to nearest, halves to even, in exact integers: the same on
+// every processor. 0 <= part <= whole, whole > 0.
+static int PercentOf(int64_t part, int64_t whole)
+{
+    int64_t scaled = part * 100;
+    int64_t percent = scaled / whole;
+    int64_t twiceRest = scaled % whole * 2;
+    if (twiceRest > whole || (twiceRest == whole && percent % 2 != 0))
+        percent++;
+    return (int)percent;
+}
+
+// Shows the position's percentage while the position lies within the range.
+static void ShowPosition()
+{
+    int64_t span = (int64_t)g_high - g_low;
+    if (span > 0 && g_low <= g_current && g_current <= g_high) {
+        int percent = PercentOf((int64_t)g_current - g_low, span);
+        if (percent != g_shown)
+            SetProgressPercent(percent);
+    }
+}
+
 void AdvanceProgress(int32_t amount)
 {
     if (g_low == -1)
         return;
     g_current += amount;
-    int64_t span = (int64_t)g_high - g_low;
-    if (span > 0 && g_low <= g_current && g_current <= g_high) {
-        // Rounded to nearest, halves to even (the default rounding of the floating point unit).
-        int percent = (int)nearbyint((double)(g_current - g_low) / (double)span * 100.0);
-        if (percent != g_shown)
-            SetProgressPercent(percent);
+    ShowPosition();
+}
+
+bool PaceProgress(int32_t amount)
+{
+    bool atEnd = false;
+    if (g_low != -1) {
+        g_current += amount;
+        atEnd = g_current >= g_high;
     }
+    DWORD now = GetTickCount();
+    if (!atEnd && now - g_pacedAt < (DWORD)ProgressPaceMs)
+        return false;
+    g_pacedAt = now;
+    if (g_heldText[0] != 0)
+        SetProgressText(g_heldText, nullptr);
+    if (g_low != -1)
+        ShowPosition();
+    return true;
+}
+
+void PaceProgressText(const char* text)
+{
+    DWORD now = GetTickCount();
+    if (now - g_pacedAt < (DWORD)ProgressPaceMs) {
+        StrCopyMax(g_heldText, text, sizeof(g_heldText) - 1);
+        return;
+    }
+    g_pacedAt = now;
+    SetProgressText(text, nullptr);
 }
 
 static void SetCancelText(HWND window, const char* text)

@@ -16,7 +16,9 @@ extern bool CancelRequested;
 // or null for ProgressDialogProc itself. An open window only gets the new title. Disables
 // BackgroundWindow; false when the window cannot be made.
 bool OpenProgress(DLGPROC procedure, MessageRef title);
-void CloseProgress(); // enables BackgroundWindow again
+// Enables BackgroundWindow again unless it was disabled before OpenProgress (a modal dialog
+// over it keeps it disabled).
+void CloseProgress();
 
 void SetProgressTitle(MessageRef title);
 // With arguments the text is a message for FormatMessageText, without it is shown as given
@@ -31,6 +33,21 @@ LRESULT SetProgressPercent(int percent);
 // Moves the current position by amount; shows the rounded percentage while the position
 // stays within the range.
 void AdvanceProgress(int32_t amount);
+
+// For work that advances in many small steps, such as an extraction reporting every block:
+// moves the position by amount at once, but shows it (as AdvanceProgress does) only when
+// ProgressPaceMs have passed since the window last heard from this function, or when the
+// position has reached the end of the range. Returns true when it did, and then the caller
+// pumps the window's messages: the bar moves and Cancel is answered several times a second,
+// while a fast extraction spends its time extracting instead of painting and pumping.
+// Without a range only the clock counts.
+bool PaceProgress(int32_t amount);
+// The text line of such work (the file being written): shown at once when the window has not
+// heard from PaceProgress or this function for ProgressPaceMs, otherwise kept back and shown
+// the next time PaceProgress shows the position, so the line always ends on the last text.
+// SetProgressText drops a text kept back.
+void PaceProgressText(const char* text);
+enum { ProgressPaceMs = 50 };
 
 INT_PTR CALLBACK ProgressDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

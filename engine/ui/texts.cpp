@@ -40,7 +40,7 @@ enum { MaxNumbered = MaxMessageText / 3 + 1 };
 
 static bool InSet(char c, const char* set)
 {
-    return c != 0 && strchr(set, c) != nullptr;
+    return c != 0 && StrFindChar(set, c) != nullptr;
 }
 
 // Deletes the digits after the placeholders, noting in map[digit] the position (0, 1, ...)
@@ -51,7 +51,7 @@ static int TakePlaceholderDigits(char* text, int map[10])
     int count = 0;
     char* p = text;
     for (;;) {
-        p = strchr(p, '%');
+        p = StrFindChar(p, '%');
         if (p == nullptr)
             return count;
         p++;

@@ -46,6 +46,19 @@ bool InsertDisk(const char* drive, const std::string& fixtureDir, const DiskFile
     return true;
 }
 
+bool DamageDirectoryCount(const std::string& volumePath)
+{
+    std::string bytes = ReadTextFile(volumePath);
+    uint32_t indexPos = 0;
+    if (bytes.size() < 23)
+        return false;
+    memcpy(&indexPos, bytes.data() + 19, sizeof(indexPos));
+    if (indexPos >= bytes.size())
+        return false;
+    bytes[indexPos] = (char)~bytes[indexPos];
+    return WriteTextFile(volumePath, bytes);
+}
+
 std::string FileTimeText(const std::string& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
@@ -120,7 +133,7 @@ void DiskInstallation::CleanUp()
     RemoveProductRegistration();
 }
 
-void DiskInstallation::StartSetup(const char* drive)
+void DiskInstallation::StartLauncher(const char* drive)
 {
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
@@ -129,16 +142,20 @@ void DiskInstallation::StartSetup(const char* drive)
     ASSERT_TRUE(CreateProcessA(setup.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, drive,
                                &startup, &launcher));
     CloseHandle(launcher.hThread);
-    sheet_ = WaitForDialog("WELCOME", SetupWaitMs);
-    // The launcher ends once the wizard waits for input.
     EXPECT_EQ(WaitForSingleObject(launcher.hProcess, SetupWaitMs), WAIT_OBJECT_0);
     CloseHandle(launcher.hProcess);
-    ASSERT_NE(sheet_, nullptr) << "the wizard did not appear";
-    DWORD engineId = 0;
-    GetWindowThreadProcessId(sheet_, &engineId);
+    std::vector<DWORD> engines = StartedProcesses({"KOVRIN.BIN"});
+    ASSERT_EQ(engines.size(), 1u) << "the engine is not running";
     engine_ = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE,
-                          engineId);
+                          engines[0]);
     ASSERT_NE(engine_, nullptr);
+}
+
+void DiskInstallation::StartSetup(const char* drive)
+{
+    ASSERT_NO_FATAL_FAILURE(StartLauncher(drive));
+    sheet_ = WaitForDialog("WELCOME", SetupWaitMs);
+    ASSERT_NE(sheet_, nullptr) << "the wizard did not appear";
 }
 
 void DiskInstallation::WalkToInstallation()

@@ -24,6 +24,10 @@ extern const std::vector<DiskFiles> FloppyDisks;
 // Empties the drive ("A:\\") and puts the disk's files into it.
 bool InsertDisk(const char* drive, const std::string& fixtureDir, const DiskFiles& files);
 
+// Flips every bit of the first byte of the directory's Count in a first volume (the damage
+// of one bad sector or a bad copy): the directory then claims more entries than it holds.
+bool DamageDirectoryCount(const std::string& volumePath);
+
 // One file entry of the archive, as `norpack list` shows it.
 struct ArchivedFile {
     std::string Destination; // target, windows, system or fullpath
@@ -43,7 +47,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Starts SETUP.EXE from the drive and waits for the wizard; the launcher has ended by then.
+    // Starts SETUP.EXE from the drive and waits for the launcher to end, which it does once
+    // the engine waits for input (the wizard or a message); engine_ is then the engine.
+    void StartLauncher(const char* drive);
+    // StartLauncher, then waits for the wizard.
     void StartSetup(const char* drive);
     // Welcome, the user page (Test User, Test Company), the folder page (target_) and Yes to
     // create the folder: the installation runs after this.

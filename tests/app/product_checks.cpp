@@ -119,6 +119,20 @@ void ExpectProductRegistered(const std::string& targetDir, const std::string& ap
     }
 }
 
+void ExpectNothingRecorded()
+{
+    EXPECT_EQ(ReadValue(ProductKey, "HomeDir"), "<no key>");
+    EXPECT_EQ(ReadValue(UninstallKey, "DisplayName"), "<no key>");
+    for (const char* program : kAppPathPrograms)
+        EXPECT_EQ(ReadValue(std::string(kAppPaths) + program, "Path"), "<no key>") << program;
+    EXPECT_EQ(GetFileAttributesA(ShortcutFolder(CSIDL_PROGRAMS).c_str()), INVALID_FILE_ATTRIBUTES);
+    for (const Shortcut& shortcut : kShortcuts)
+        if (shortcut.folder == CSIDL_STARTUP) {
+            std::string path = ShortcutFolder(CSIDL_STARTUP) + shortcut.title + ".lnk";
+            EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES) << path;
+        }
+}
+
 void RemoveProductRegistration()
 {
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallKey);

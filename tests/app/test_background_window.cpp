@@ -130,12 +130,7 @@ TEST_F(Background, TitleAtTheTopCentreWithItsShadow)
     std::vector<uint32_t> title(size_t(kTitleWidth) * kTitleHeight);
     HBITMAP bitmap = LoadBitmapA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDB_TITLE));
     ASSERT_NE(bitmap, nullptr);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = kTitleWidth;
-    info.bmiHeader.biHeight = -kTitleHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
+    BITMAPINFO info = TrueColourInfo(kTitleWidth, kTitleHeight);
     HDC dc = GetDC(nullptr);
     ASSERT_EQ(GetDIBits(dc, bitmap, 0, kTitleHeight, title.data(), &info, DIB_RGB_COLORS),
               kTitleHeight);

@@ -82,13 +82,13 @@ DWORD ReadMeViewer(DWORD engineId)
     return 0;
 }
 
-std::string DemoLog(const std::string& dir, const std::vector<const char*>& expected)
+std::string DemoLog(const std::string& dir, const std::vector<std::string>& expected)
 {
     std::string log;
     for (DWORD waited = 0; waited < SetupWaitMs; waited += DrivingPollMs) {
         log = ReadTextFile(dir + "NORVODEMO.LOG");
         bool all = true;
-        for (const char* line : expected)
+        for (const std::string& line : expected)
             all = all && log.find(line) != std::string::npos;
         if (all)
             break;
@@ -99,6 +99,13 @@ std::string DemoLog(const std::string& dir, const std::vector<const char*>& expe
 
 class Install : public DiskInstallation {
 protected:
+    // The demo log's line for a program started in the installation folder, as its shortcuts
+    // start it (not in the folder of the disk the engine runs from).
+    std::string StartedInTarget(const char* program) const
+    {
+        return std::string(program) + " started in " + target_.substr(0, target_.size() - 1);
+    }
+
     // Every archived file in place with its size, time stamp and attributes as the archive
     // records them; the ReadMe copied from the first disk; the settings stored.
     void ExpectFilesAndSettings(const std::vector<std::string>& diskDirs)
@@ -165,6 +172,11 @@ TEST_F(Install, FromTheCdRomWithTheProductAndTheReadMeStarted)
     ASSERT_NO_FATAL_FAILURE(StartSetup("E:\\"));
     ASSERT_NO_FATAL_FAILURE(WalkToInstallation());
     ASSERT_TRUE(WaitForPage(sheet_, kCompletionTitle, InstallWaitMs));
+    // The wizard is modal over the background window, which stays disabled after the progress
+    // window has gone: enabled, it could be closed with the wizard on it.
+    HWND background = GetWindow(sheet_, GW_OWNER);
+    ASSERT_NE(background, nullptr);
+    EXPECT_FALSE(IsWindowEnabled(background));
     HWND page = CurrentPage(sheet_);
     EXPECT_EQ(IsDlgButtonChecked(page, IDC_COMPLETE_README), BST_CHECKED);
     SendMessageA(GetDlgItem(page, IDC_COMPLETE_RUN), BM_SETCHECK, BST_CHECKED, 0);
@@ -172,9 +184,11 @@ TEST_F(Install, FromTheCdRomWithTheProductAndTheReadMeStarted)
     DWORD engineId = GetProcessId(engine_);
     EXPECT_EQ(EngineExitCode(), 0u);
 
-    std::string log = DemoLog(target_, {"norvo.exe started", "hkeeper.exe started",
-                                        "nrvoagnt.exe started"});
-    for (const char* line : {"norvo.exe started", "hkeeper.exe started", "nrvoagnt.exe started"})
+    const std::vector<std::string> started = {StartedInTarget("norvo.exe"),
+                                              StartedInTarget("hkeeper.exe"),
+                                              StartedInTarget("nrvoagnt.exe")};
+    std::string log = DemoLog(target_, started);
+    for (const std::string& line : started)
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     // The ReadMe's viewer comes no earlier than four seconds after the product.
     std::vector<DWORD> norvo = StartedProcesses({"norvo.exe"});
@@ -224,9 +238,10 @@ TEST_F(Install, FromTheFloppySet)
     std::vector<std::string> disks = {"demo-floppy1", "demo-floppy2", "demo-floppy3"};
     ExpectFilesAndSettings(disks);
     ExpectProductRegistered(target_, "C:\\Norvo Test Install");
-    std::string log = DemoLog(target_, {"hkeeper.exe started", "nrvoagnt.exe started"});
-    EXPECT_NE(log.find("hkeeper.exe started"), std::string::npos) << log;
-    EXPECT_NE(log.find("nrvoagnt.exe started"), std::string::npos) << log;
+    std::string log = DemoLog(target_, {StartedInTarget("hkeeper.exe"),
+                                        StartedInTarget("nrvoagnt.exe")});
+    EXPECT_NE(log.find(StartedInTarget("hkeeper.exe")), std::string::npos) << log;
+    EXPECT_NE(log.find(StartedInTarget("nrvoagnt.exe")), std::string::npos) << log;
     EXPECT_EQ(log.find("norvo.exe started"), std::string::npos) << "Run Norvo now was not ticked";
 }
 
@@ -306,18 +321,43 @@ TEST_F(Install, StoppedDuringTheExtraction)
     }
 }
 
-// Cancel on the welcome page ends the engine at once: nothing written, nothing installed.
+// Cancel on the welcome page ends the engine at once: nothing written, nothing installed. The
+// folder of an earlier installation is stored, so that the engine holds it as its folder and
+// an installation that went on would go there.
 TEST_F(Install, CancelOnTheWelcomePageChangesNothing)
 {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, ProductKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, "HomeDir", 0, REG_SZ, (const BYTE*)target_.c_str(), (DWORD)target_.size() + 1);
+    RegCloseKey(key);
     ASSERT_TRUE(InsertDisk("E:\\", "demo-cd", CdDisk));
     ASSERT_NO_FATAL_FAILURE(StartSetup("E:\\"));
     PressSheetButton(sheet_, PSBTN_CANCEL);
     EXPECT_EQ(EngineExitCode(), 0u);
-    EXPECT_EQ(ReadValue(ProductKey, "HomeDir"), "<no key>");
+    EXPECT_EQ(ReadValue(ProductKey, "HomeDir"), target_);
+    EXPECT_EQ(ReadValue(ProductKey, "UserName"), "<no value>");
     EXPECT_EQ(ReadValue(UninstallKey, "DisplayName"), "<no key>");
     EXPECT_EQ(GetFileAttributesA(target_.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesA((SpecialFolder(CSIDL_PROGRAMS) + "Ostrand Norvo").c_str()),
               INVALID_FILE_ATTRIBUTES);
+}
+
+// A CD whose archive directory was damaged (one byte of its Count flipped): the engine refuses
+// the disk with its message before the wizard. It neither claims an installation nor leaves
+// a product key, a shortcut or an uninstall entry behind.
+TEST_F(Install, DamagedCdIsRefusedWithItsMessage)
+{
+    ASSERT_TRUE(InsertDisk("E:\\", "demo-cd", CdDisk));
+    ASSERT_TRUE(DamageDirectoryCount("E:\\SETUP.I01"));
+    ASSERT_NO_FATAL_FAILURE(StartLauncher("E:\\"));
+    EXPECT_TRUE(AnswerSetupBox("Error reading installation disk.", IDOK, SetupWaitMs))
+        << "no message; the wizard is " << (FindVisibleDialog("WELCOME") ? "up" : "not up");
+    EXPECT_EQ(EngineExitCode(), 0u);
+    EXPECT_EQ(FindVisibleDialog("WELCOME"), nullptr);
+    ExpectNothingRecorded();
+    EXPECT_EQ(GetFileAttributesA(target_.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 //
 // Wine skips a RealizePalette of the palette it realised last, whatever the mode: so that the
 // engine's realisations happen, TakeSystemPalette leaves another palette the last realised.
+// Wine draws a window's pixels on that display from a fixed colour table whatever palette is
+// realised, so the tests check the system palette and the answers rather than exact colours.
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "app/shell_links.h"
 #include "dialog_driver.h"
 #include "resources/resource_ids.h"

@@ -5,21 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/engine_main.h"
+#include "dialog_driver.h"
 #include "resources/resource_ids.h"
 #include "testbed.h"
 
 namespace {
 
 const DWORD kWaitMs = 30000;
-
-std::string ItemText(HWND dialog, int id)
-{
-    char text[512] = "";
-    GetDlgItemTextA(dialog, id, text, sizeof(text));
-    return text;
-}
 
 class Startup : public testing::Test {
 protected:
@@ -135,21 +130,44 @@ TEST_F(Startup, MissingArchiveEndsWithoutShowingTheBackground)
 }
 
 // In this process: a class of the engine's name already registered by this module makes the
-// registration fail. First the kit's, then the background window's own class.
+// registration fail. Each case starts with none of the engine's classes registered, so that
+// only its own blocker can stop the main block; a main block that went on would find no
+// archive here and show its box, which is answered and counted as a failure, and then end
+// its message loop as its own window would.
+LRESULT CALLBACK BlockerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DESTROY)
+        PostQuitMessage(0);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
 TEST(MainBlock, ClassesThatCannotBeRegisteredEndWith255)
 {
+    const char* engineClasses[] = {"Norvo Setup Program", "Dervan:CI", "Dervan:CS", "Dervan:CSB",
+                                   "Dervan:PB"};
     const char* blockers[] = {"Dervan:PB", "Norvo Setup Program"};
     for (const char* name : blockers) {
         SCOPED_TRACE(name);
+        HINSTANCE instance = GetModuleHandleA(nullptr);
+        for (const char* engineClass : engineClasses)
+            UnregisterClassA(engineClass, instance);
         WNDCLASSA windowClass = {};
-        windowClass.lpfnWndProc = DefWindowProcA;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpfnWndProc = BlockerProc;
+        windowClass.hInstance = instance;
         windowClass.lpszClassName = name;
-        WNDCLASSA existing;
-        if (!GetClassInfoA(windowClass.hInstance, name, &existing)) {
-            ASSERT_NE(RegisterClassA(&windowClass), 0);
+        ASSERT_NE(RegisterClassA(&windowClass), 0);
+
+        std::vector<std::string> boxes;
+        {
+            DialogDriver driver([&](HWND box, int tick) {
+                if (tick != 0)
+                    return;
+                boxes.push_back(ItemText(box, IDC_BOX_TEXT));
+                Click(box, IDOK);
+            });
+            EXPECT_EQ(RunMainBlock(), 255);
         }
-        EXPECT_EQ(RunMainBlock(), 255);
+        EXPECT_TRUE(boxes.empty()) << "the main block went on to show \"" << boxes[0] << "\"";
     }
 }
 

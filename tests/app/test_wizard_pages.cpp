@@ -7,13 +7,14 @@
 
 #include <prsht.h>
 
+#include <string.h>
 #include <string>
 #include <vector>
 
 #include "app/engine_main.h"
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "app/wizard_pages.h"
-#include "archive/install_archive.h"
+#include "archive/install/install_archive.h"
 #include "dialog_driver.h"
 #include "resources/resource_ids.h"
 #include "support/strings.h"
@@ -186,6 +187,90 @@ TEST(UserPage, NextNeedsANameAndKeepsLeadingSpaces)
     }
 }
 
+// Points this program's import of function from dll at replacement; returns the previous
+// address, null when the program does not import it. The pages under test call the system
+// through this program's import table, so a call the test bed must not make (a restart of
+// the session) can be answered here instead.
+void* ReplaceImport(const char* dll, const char* function, void* replacement)
+{
+    BYTE* base = (BYTE*)GetModuleHandleA(nullptr);
+    IMAGE_NT_HEADERS* headers = (IMAGE_NT_HEADERS*)(base + ((IMAGE_DOS_HEADER*)base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports =
+        headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (IMAGE_IMPORT_DESCRIPTOR* module = (IMAGE_IMPORT_DESCRIPTOR*)(base + imports.VirtualAddress);
+         module->Name != 0; module++) {
+        if (lstrcmpiA((const char*)(base + module->Name), dll) != 0)
+            continue;
+        IMAGE_THUNK_DATA* name = (IMAGE_THUNK_DATA*)(base + module->OriginalFirstThunk);
+        IMAGE_THUNK_DATA* slot = (IMAGE_THUNK_DATA*)(base + module->FirstThunk);
+        for (; name->u1.AddressOfData != 0; name++, slot++) {
+            if (IMAGE_SNAP_BY_ORDINAL(name->u1.Ordinal)
+                || strcmp((const char*)((IMAGE_IMPORT_BY_NAME*)(base + name->u1.AddressOfData))->Name,
+                          function) != 0)
+                continue;
+            DWORD protection;
+            VirtualProtect(&slot->u1.Function, sizeof(slot->u1.Function), PAGE_READWRITE, &protection);
+            void* previous = (void*)slot->u1.Function;
+            slot->u1.Function = (ULONG_PTR)replacement;
+            VirtualProtect(&slot->u1.Function, sizeof(slot->u1.Function), protection, &protection);
+            return previous;
+        }
+    }
+    return nullptr;
+}
+
+struct RestartRequest {
+    int calls = 0;
+    UINT flags = 0;
+    BOOL answer = FALSE;
+};
+RestartRequest g_restart;
+
+BOOL WINAPI StandInExitWindowsEx(UINT flags, DWORD)
+{
+    g_restart.calls++;
+    g_restart.flags = flags;
+    if (!g_restart.answer)
+        SetLastError(ERROR_PRIVILEGE_NOT_HELD);
+    return g_restart.answer;
+}
+
+// Finish on the restart page asks Windows to restart; when Windows refuses, the user is told
+// that the replaced files wait for the next start.
+TEST(RestartPage, FinishRestartsOrSaysWhyNot)
+{
+    void* system = ReplaceImport("user32.dll", "ExitWindowsEx", (void*)StandInExitWindowsEx);
+    ASSERT_NE(system, nullptr) << "the page calls ExitWindowsEx through this program's imports";
+    struct Case {
+        const char* name;
+        BOOL restarts;
+        std::vector<std::string> boxes;
+    };
+    const Case cases[] = {
+        {"restarted", TRUE, {}},
+        {"refused", FALSE,
+         {"Setup could not restart Windows.\nThe Norvo files that were in use will be replaced "
+          "the next time you start your computer."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_restart = RestartRequest();
+        g_restart.answer = c.restarts;
+        Page page(IDD_PAGE_RESTART, RestartPageProc);
+        ASSERT_NE(page.window, nullptr);
+        std::vector<std::string> texts;
+        {
+            BoxAnswerer boxes;
+            Notify(page.window, PSN_WIZFINISH);
+            texts = boxes.texts;
+        }
+        EXPECT_EQ(g_restart.calls, 1);
+        EXPECT_EQ(g_restart.flags, (UINT)EWX_REBOOT);
+        EXPECT_EQ(texts, c.boxes);
+    }
+    ReplaceImport("user32.dll", "ExitWindowsEx", system);
+}
+
 class FolderCheck : public testing::Test {
 protected:
     void SetUp() override
@@ -214,6 +299,8 @@ TEST_F(FolderCheck, AcceptsAndRefusesFolders)
     const std::string existing = scratch_.path() + "there";
     ASSERT_TRUE(CreateDirectoryTree(existing));
     const std::string tooLong = scratch_.path() + std::string(259 - scratch_.path().size(), 'x');
+    // A folder cannot be made below a file: the creation's own message, then the page's.
+    ASSERT_TRUE(WriteTextFile(scratch_.path() + "blocked", "a file"));
     const std::string invalid = "The path entered is not valid.";
     const std::string notFixed = "The drive entered is not valid or is not fixed.";
     const std::string system = "You can not install Norvo to the Windows system directories.";
@@ -223,7 +310,8 @@ TEST_F(FolderCheck, AcceptsAndRefusesFolders)
         std::string typed;
         int answer;                     // to the question whether to create the folder
         std::string accepted;           // TargetDir afterwards; empty: refused
-        std::vector<std::string> boxes; // texts shown; "?" stands for the question
+        std::vector<std::string> boxes; // texts shown; "?" stands for the question, "!" for
+                                        // the message that the folder cannot be made
     };
     const Case cases[] = {
         {"spaces trimmed, backslash added", "  " + folder + "  ", IDYES, folder + "\\", {"?"}},
@@ -232,13 +320,19 @@ TEST_F(FolderCheck, AcceptsAndRefusesFolders)
         {"only spaces", "   ", IDYES, "", {invalid}},
         {"Windows directory", "c:\\WINDOWS", IDYES, "", {system}},
         {"system directory", "C:\\windows\\system32\\", IDYES, "", {system}},
+        {"Windows directory and a dot", "C:\\WINDOWS\\.", IDYES, "", {system}},
+        {"system directory through its parent", "c:\\windows\\system32\\..\\system32", IDYES,
+         "", {system}},
+        {"system directory with a slash", "C:\\windows/system32", IDYES, "", {system}},
         {"below the Windows directory", "C:\\windows\\norvo-test-apps", IDYES,
          "C:\\windows\\norvo-test-apps\\", {"?"}},
         {"UNC path", "\\\\server\\share\\norvo", IDYES, "", {notFixed}},
         {"CD-ROM drive", "E:\\norvo", IDYES, "", {notFixed}},
         {"floppy drive", "A:\\norvo", IDYES, "", {notFixed}},
+        {"mapped network drive", "N:\\norvo", IDYES, "", {notFixed}},
         {"no drive", "norvo", IDYES, "", {notFixed}},
         {"no room for the backslash", tooLong, IDYES, "", {invalid}},
+        {"cannot be created", scratch_.path() + "blocked\\sub", IDYES, "", {"?", "!", invalid}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,9 +345,12 @@ TEST_F(FolderCheck, AcceptsAndRefusesFolders)
             accepted = CheckTargetFolder(GetDlgItem(page_.window, IDC_FOLDER_EDIT));
             texts = boxes.texts;
         }
-        for (std::string& text : texts)
+        for (std::string& text : texts) {
             if (text.find("does not exist. Create it?") != std::string::npos)
                 text = "?";
+            else if (text.rfind("Can''t create directory ", 0) == 0)
+                text = "!";
+        }
         EXPECT_EQ(texts, c.boxes);
         EXPECT_EQ(accepted, !c.accepted.empty());
         EXPECT_EQ(std::string(TargetDir), c.accepted.empty() ? "unchanged" : c.accepted);

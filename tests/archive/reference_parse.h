@@ -24,19 +24,19 @@ inline LongestMatches FindLongestMatches(const uint8_t* data, size_t n)
     LongestMatches m;
     m.nearLength.assign(n, 0);
     m.farLength.assign(n, 0);
-    for (size_t i = 0; i < n; i++) {
+    // run[d]: how many bytes from the position on equal those distance d before them, found
+    // from the end of the data backwards; every distance is tried at every position.
+    std::vector<size_t> run(std::min<size_t>(n, 8192) + 1, 0);
+    for (size_t i = n; i-- > 0;) {
         size_t limit = std::min<size_t>(n - i, 256);
         for (size_t distance = 1; distance <= std::min<size_t>(i, 8192); distance++) {
-            size_t length = 0;
-            while (length < limit && data[i - distance + length] == data[i + length])
-                length++;
+            run[distance] = data[i - distance] == data[i] ? run[distance] + 1 : 0;
+            size_t length = std::min(run[distance], limit);
             if (length < 2)
                 continue;
             if (distance <= 256)
                 m.nearLength[i] = std::max(m.nearLength[i], length);
             m.farLength[i] = std::max(m.farLength[i], length);
-            if (m.farLength[i] == limit && (m.nearLength[i] == limit || distance >= 256))
-                break;
         }
     }
     return m;

@@ -194,6 +194,13 @@ HWND WaitForProcessWindow(const PROCESS_INFORMATION& process, const char* classN
     return nullptr;
 }
 
+std::string ItemText(HWND dialog, int id)
+{
+    char text[1100] = "";
+    GetDlgItemTextA(dialog, id, text, sizeof(text));
+    return text;
+}
+
 CapturedRun RunCapturingOutput(const ScratchDir& dir, const std::string& program,
                                const std::string& arguments)
 {

@@ -48,6 +48,10 @@ HWND FindProcessWindow(DWORD processId, const char* className, const char* capti
 // ended; null then.
 HWND WaitForProcessWindow(const PROCESS_INFORMATION& process, const char* className,
                           const char* caption, bool visibleOnly, DWORD timeoutMs = 30000);
+
+// The text of a dialog's control, asked for with WM_GETTEXT, so that it also reads the
+// controls of another process's dialogs; at most 1099 characters.
+std::string ItemText(HWND dialog, int id);
 #endif
 
 // What a console program wrote to its standard output and error, and its exit code.

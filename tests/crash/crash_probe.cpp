@@ -2,18 +2,24 @@
 // process walks as the engine's start-up checks do, then faults once, the way SCENARIO says.
 // Before the fault it writes PROBE.TXT into its current folder: its image's base and size, and the
 // address of the function that faults (0 when the fault is not in a function of its own).
+// It starts as the engine does, on the product's own start-up without the C runtime.
 
 #include <windows.h>
-
-#include <string.h>
 
 #include "crash/crash_handler.h"
 #include "crash/toolhelp.h"
 #include "objects/collection.h"
 #include "support/memory.h"
+#include "support/strings.h"
 
 static int* volatile g_nullPointer;
 static void (*volatile g_nullFunction)();
+// mov [0], eax: a write to address 0, the same bytes in 32-bit and in 64-bit code.
+static const BYTE kWriteToNullCode[] = {0x89, 0x04, 0x25, 0x00, 0x00, 0x00, 0x00};
+
+// A writable section of its own, one page, that the "guarded" scenario makes unreadable: the
+// dump copies every writable section of the program and cannot write this one.
+__attribute__((section(".guard"), aligned(4096))) static volatile char g_guarded[4096] = {1};
 static volatile int g_zero;
 static volatile int g_sink;
 static volatile bool g_faultAtExit;
@@ -77,7 +83,7 @@ static void WriteRecord(const void* function)
 
 static bool Is(const char* scenario, const char* name)
 {
-    return strcmp(scenario, name) == 0;
+    return StrCompare(scenario, name) == 0;
 }
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
@@ -100,6 +106,30 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
     } else if (Is(scenario, "nullcall")) {
         WriteRecord(nullptr);
         g_nullFunction();
+    } else if (Is(scenario, "unreadable")) {
+        // Code that faults at the start of a page whose page before is reserved and never
+        // committed: the 128 bytes the dump copies from before the address cannot be read.
+        // (A call to an unmapped address does not do it under 32-bit Wine: its 16-bit kernel
+        // reads the instruction there and faults in its own code instead.)
+        BYTE* region = (BYTE*)VirtualAlloc(nullptr, 0x2000, MEM_RESERVE, PAGE_NOACCESS);
+        BYTE* code = region != nullptr
+            ? (BYTE*)VirtualAlloc(region + 0x1000, 0x1000, MEM_COMMIT, PAGE_READWRITE)
+            : nullptr;
+        DWORD previous;
+        if (code == nullptr)
+            return 3;
+        CopyMemory(code, kWriteToNullCode, sizeof(kWriteToNullCode));
+        if (!VirtualProtect(code, 0x1000, PAGE_EXECUTE_READ, &previous))
+            return 3;
+        FlushInstructionCache(GetCurrentProcess(), code, sizeof(kWriteToNullCode));
+        WriteRecord(code);
+        ((void (*)())code)();
+    } else if (Is(scenario, "guarded")) {
+        DWORD previous;
+        if (!VirtualProtect((void*)g_guarded, sizeof(g_guarded), PAGE_NOACCESS, &previous))
+            return 3;
+        WriteRecord((const void*)WriteToNull);
+        WriteToNull();
     } else if (Is(scenario, "divzero")) {
         WriteRecord((const void*)DivideByZero);
         DivideByZero();

@@ -116,13 +116,6 @@ bool ProbeRun::FindModule(ULONG_PTR address, std::string* name, ULONG_PTR* base)
     return found;
 }
 
-std::string ItemText(HWND dialog, int id)
-{
-    char text[1100] = "";
-    GetDlgItemTextA(dialog, id, text, sizeof(text));
-    return text;
-}
-
 std::string BoxText(HWND box)
 {
     return ItemText(box, 0xFFFF);
@@ -184,10 +177,10 @@ SaveResult SaveDump(ProbeRun& probe, HWND dialog, const char* comment, bool ok, 
     return result;
 }
 
-std::string Hex16(ULONG_PTR value)
+std::string HexAddress(ULONG_PTR value)
 {
     char text[20];
-    snprintf(text, sizeof(text), "%016llX", (unsigned long long)value);
+    snprintf(text, sizeof(text), "%0*llX", (int)sizeof(value) * 2, (unsigned long long)value);
     return text;
 }
 
@@ -266,6 +259,14 @@ uint64_t FieldReader::U64()
 ULONG_PTR FieldReader::Pointer()
 {
     return (ULONG_PTR)Record<DumpPointer>();
+}
+
+CONTEXT FieldReader::Context()
+{
+    CONTEXT context = {};
+    std::string bytes = Bytes(DumpContextSize);
+    memcpy(&context, bytes.data(), bytes.size());
+    return context;
 }
 
 std::string FieldReader::CompactStr()

@@ -47,7 +47,6 @@ private:
     PROCESS_INFORMATION process_ = {};
 };
 
-std::string ItemText(HWND dialog, int id);
 // The text of a message box (its static control).
 std::string BoxText(HWND box);
 // Posted, so that a button that opens a modal box does not hold the caller.
@@ -72,8 +71,9 @@ struct SaveResult {
 SaveResult SaveDump(ProbeRun& probe, HWND dialog, const char* comment, bool ok = true,
                     bool expectBox = true);
 
-// Address as the x86_64 texts show it: 16 upper-case hex digits.
-std::string Hex16(ULONG_PTR value);
+// An address as the texts show it: every digit of the build's pointer, upper case (8 on i386,
+// 16 on x86_64).
+std::string HexAddress(ULONG_PTR value);
 std::string HexShort(ULONG_PTR value);
 
 // One entry of a resource file, read back with the kit's reader.
@@ -98,6 +98,7 @@ public:
     uint32_t U32();
     uint64_t U64();
     ULONG_PTR Pointer(); // the build's DumpPointer
+    CONTEXT Context();   // the build's dump CONTEXT (DumpContextSize bytes), the rest zero
     std::string CompactStr();
     std::string Bytes(size_t count);
     template <class T> T Record()

@@ -139,7 +139,26 @@ CONTEXT ReadContext(const std::vector<DumpEntry>& entries)
     const DumpEntry* entry = FindEntry(entries, ".regs");
     std::string none;
     FieldReader reader(entry != nullptr ? entry->data : none);
-    return reader.Record<CONTEXT>();
+    return reader.Context();
+}
+
+// The instruction and stack pointers of this build's CONTEXT.
+ULONG_PTR InstructionPointer(const CONTEXT& c)
+{
+#ifdef _WIN64
+    return c.Rip;
+#else
+    return c.Eip;
+#endif
+}
+
+ULONG_PTR StackPointer(const CONTEXT& c)
+{
+#ifdef _WIN64
+    return c.Rsp;
+#else
+    return c.Esp;
+#endif
 }
 
 Stack ReadStack(const std::vector<DumpEntry>& entries)
@@ -257,7 +276,7 @@ TEST(DebugDump, HoldsEveryEntryOfAFaultInTheEngine)
                   + std::string(1, '\0'));
 
     CONTEXT context = ReadContext(dump);
-    EXPECT_EQ(context.Rip, address);
+    EXPECT_EQ(InstructionPointer(context), address);
 
     ASSERT_EQ(fault.code.size(), (size_t)DumpCodeSize);
     EXPECT_EQ(FindEntry(dump, ".code")->data, fault.code);
@@ -274,8 +293,8 @@ TEST(DebugDump, HoldsEveryEntryOfAFaultInTheEngine)
     }
 
     Stack stack = ReadStack(dump);
-    EXPECT_LE(stack.base, context.Rsp) << "the faulting thread's stack";
-    EXPECT_LT(context.Rsp, stack.base + stack.size);
+    EXPECT_LE(stack.base, StackPointer(context)) << "the faulting thread's stack";
+    EXPECT_LT(StackPointer(context), stack.base + stack.size);
 
     ExceptionInfo info = ReadExceptionInfo(dump);
     EXPECT_EQ(info.record.ExceptionCode, EXCEPTION_ACCESS_VIOLATION);
@@ -394,6 +413,18 @@ TEST(DebugDump, FaultBelowAddress128KeepsNoCodeAndAnEmptyCommentIsOneByte)
     EXPECT_EQ(info.kind, 11);
 }
 
+// A fault above 128 where the bytes before the address cannot be read: ".code" stays empty
+// and the rest of the dump is written.
+TEST(DebugDump, UnreadableCodeLeavesItsEntryEmpty)
+{
+    ScratchDir dir;
+    ProbeRun probe(dir, "unreadable");
+    SavedFault fault = SaveFault(dir, probe, "unreadable");
+    ASSERT_NO_FATAL_FAILURE(CheckForm(fault.dump, false));
+    EXPECT_EQ(FindEntry(fault.dump, ".code")->data, "");
+    EXPECT_EQ(ReadExceptionInfo(fault.dump).address, probe.function);
+}
+
 // A run-time error brings no exception pointers: an empty record and the thread's registers.
 TEST(DebugDump, RunTimeErrorHasAnEmptyRecordAndTheThreadsRegisters)
 {
@@ -410,10 +441,10 @@ TEST(DebugDump, RunTimeErrorHasAnEmptyRecordAndTheThreadsRegisters)
 
     CONTEXT context = ReadContext(fault.dump);
     EXPECT_EQ(context.ContextFlags & CONTEXT_FULL, (DWORD)CONTEXT_FULL);
-    EXPECT_NE(context.Rip, 0u);
+    EXPECT_NE(InstructionPointer(context), 0u);
     Stack stack = ReadStack(fault.dump);
-    EXPECT_LE(stack.base, context.Rsp);
-    EXPECT_LT(context.Rsp, stack.base + stack.size);
+    EXPECT_LE(stack.base, StackPointer(context));
+    EXPECT_LT(StackPointer(context), stack.base + stack.size);
 }
 
 // The dialog runs on a thread of its own then; the dump keeps the stack of the thread that
@@ -429,8 +460,8 @@ TEST(DebugDump, StackOverflowKeepsTheFaultingThreadsStack)
     EXPECT_EQ(info.kind, 14);
     CONTEXT context = ReadContext(fault.dump);
     Stack stack = ReadStack(fault.dump);
-    EXPECT_LE(stack.base, context.Rsp);
-    EXPECT_LT(context.Rsp, stack.base + stack.size);
+    EXPECT_LE(stack.base, StackPointer(context));
+    EXPECT_LT(StackPointer(context), stack.base + stack.size);
 }
 
 TEST(DebugDump, WithoutProcessWalksProcessesAndModulesAreEmpty)
@@ -465,6 +496,25 @@ TEST(DebugDump, CancelWritesNothingAndSavingStaysPossible)
     std::vector<DumpEntry> dump = ReadDump(dir / "PTBUG0.PTD");
     ASSERT_NO_FATAL_FAILURE(CheckForm(dump, false));
     EXPECT_EQ(FieldReader(FindEntry(dump, ".usercomment")->data).CompactStr(), "wanted");
+}
+
+// A section of the program that cannot be read while the dump copies it: the write fails, the
+// error box says so, the file stays as far as it got, and the button stays for another try.
+TEST(DebugDump, WriteErrorShowsItsBoxAndKeepsTheFile)
+{
+    ScratchDir dir;
+    ProbeRun probe(dir, "guarded");
+    HWND dialog = probe.WaitForWindow(kFaultCaption);
+    ASSERT_NE(dialog, nullptr);
+    SaveResult result = SaveDump(probe, dialog, "unwritable");
+    EXPECT_EQ(result.caption, "Error");
+    EXPECT_EQ(result.text, "Error creating debug information file.");
+    EXPECT_NE(GetFileAttributesA((dir / "PTBUG0.PTD").c_str()), INVALID_FILE_ATTRIBUTES);
+    FaultDialogState state = ReadFaultDialogState(dialog);
+    EXPECT_TRUE(state.saveEnabled);
+    EXPECT_EQ(state.defaultId, 103);
+    Click(dialog, 100);
+    EXPECT_EQ(probe.WaitForExit(), 1u);
 }
 
 // A folder in the way of the dump's name: no box, and the button stays for another try.

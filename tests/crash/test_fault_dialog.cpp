@@ -26,7 +26,8 @@ struct Description {
 bool ParseDescription(const std::string& text, Description* parts)
 {
     static const std::regex form("Exception \"(.*)\" in process CRASHPRB\\.EXE module (.*)\\. \n"
-                                 "Exception address ([0-9A-F]+) \\(absolute ([0-9A-F]{16})\\)\\.");
+                                 "Exception address ([0-9A-F]+) \\(absolute ([0-9A-F]{"
+                                 + std::to_string(sizeof(ULONG_PTR) * 2) + "})\\)\\.");
     std::smatch match;
     if (!std::regex_match(text, match, form))
         return false;
@@ -46,7 +47,9 @@ std::string DumpNote(const char* name)
 
 TEST(FaultDialog, DescribesEachFault)
 {
-    const char* const kWriteToNull = "Write access violation at 0000000000000000";
+    const std::string writeToNull = "Write access violation at " + HexAddress(0);
+    const std::string readAtNull = "Read access violation at " + HexAddress(0);
+    const char* const kWriteToNull = writeToNull.c_str();
     struct Case {
         const char* scenario;
         const char* errorText;
@@ -57,7 +60,7 @@ TEST(FaultDialog, DescribesEachFault)
         {"write0", kWriteToNull, OwnModule, true, true},
         {"thread", kWriteToNull, OwnModule, true, false}, // faults on a thread of its own
         // Executing at 0: the word says 8, an instruction fetch, which is a read.
-        {"nullcall", "Read access violation at 0000000000000000", NoModule, false, true},
+        {"nullcall", readAtNull.c_str(), NoModule, false, true},
         {"divzero", "Divide by zero", OwnModule, true, true},
         // No stack left on the faulting thread: the dialog comes from another one.
         {"stack", "Stack overflow", SystemModule, false, false},
@@ -135,23 +138,37 @@ std::string Hex8(DWORD value)
     return text;
 }
 
-// The box as the registers of the dump's CONTEXT give it: the i386 layout with the x86_64
-// registers, 64-bit ones with 16 digits.
+// The general registers in the box's order, as it names them: the i386 ones, on x86_64 their
+// 64-bit forms.
+std::vector<std::pair<std::string, ULONG_PTR>> GeneralRegisters(const CONTEXT& c)
+{
+#ifdef _WIN64
+    return {{"RDI", c.Rdi}, {"RSI", c.Rsi}, {"RBX", c.Rbx}, {"RDX", c.Rdx}, {"RCX", c.Rcx},
+            {"RAX", c.Rax}, {"RBP", c.Rbp}, {"RIP", c.Rip}, {"RSP", c.Rsp}};
+#else
+    return {{"EDI", c.Edi}, {"ESI", c.Esi}, {"EBX", c.Ebx}, {"EDX", c.Edx}, {"ECX", c.Ecx},
+            {"EAX", c.Eax}, {"EBP", c.Ebp}, {"EIP", c.Eip}, {"ESP", c.Esp}};
+#endif
+}
+
+// The box as the registers of the dump's CONTEXT give it: the i386 layout, the general
+// registers with every digit of the build's pointer.
 std::string ExpectedRegisters(const CONTEXT& c)
 {
+    std::vector<std::pair<std::string, ULONG_PTR>> general = GeneralRegisters(c);
+    auto pair = [&general](int i) { return general[i].first + "=" + HexAddress(general[i].second); };
     return "Registers:\r\nGS=" + Hex8(c.SegGs) + "\tFS=" + Hex8(c.SegFs) + "\r\nES="
-        + Hex8(c.SegEs) + "\tDS=" + Hex8(c.SegDs) + "\r\n\r\nRDI=" + Hex16(c.Rdi) + "\tRSI="
-        + Hex16(c.Rsi) + "\r\nRBX=" + Hex16(c.Rbx) + "\tRDX=" + Hex16(c.Rdx) + "\r\nRCX="
-        + Hex16(c.Rcx) + "\tRAX=" + Hex16(c.Rax) + "\r\n\r\nRBP=" + Hex16(c.Rbp) + "\tRIP="
-        + Hex16(c.Rip) + "\tCS=" + Hex8(c.SegCs) + "\r\nFlg=" + Hex8(c.EFlags) + "\tRSP="
-        + Hex16(c.Rsp) + "\tSS=" + Hex8(c.SegSs) + ".";
+        + Hex8(c.SegEs) + "\tDS=" + Hex8(c.SegDs) + "\r\n\r\n" + pair(0) + "\t" + pair(1)
+        + "\r\n" + pair(2) + "\t" + pair(3) + "\r\n" + pair(4) + "\t" + pair(5) + "\r\n\r\n"
+        + pair(6) + "\t" + pair(7) + "\tCS=" + Hex8(c.SegCs) + "\r\nFlg=" + Hex8(c.EFlags) + "\t"
+        + pair(8) + "\tSS=" + Hex8(c.SegSs) + ".";
 }
 
 TEST(FaultDialog, DetailInfoShowsTheRegistersOfTheFault)
 {
     struct Case {
         const char* scenario;
-        bool atFault; // RIP is the faulting instruction (a run-time error has this thread's)
+        bool atFault; // EIP/RIP is the faulting instruction (a run-time error has this thread's)
     } cases[] = {
         {"write0", true},
         {"index", false},
@@ -172,18 +189,22 @@ TEST(FaultDialog, DetailInfoShowsTheRegistersOfTheFault)
         EXPECT_EQ(GetWindow(box, GW_OWNER), dialog);
         std::string text = BoxText(box);
         std::vector<std::pair<std::string, std::string>> registers = Registers(text);
-        const char* names[] = {"GS", "FS", "ES", "DS", "RDI", "RSI", "RBX", "RDX",
-                               "RCX", "RAX", "RBP", "RIP", "CS", "Flg", "RSP", "SS"};
+        std::vector<std::pair<std::string, ULONG_PTR>> general = GeneralRegisters(CONTEXT{});
+        const std::string names[] = {"GS", "FS", "ES", "DS", general[0].first,
+                                     general[1].first, general[2].first, general[3].first,
+                                     general[4].first, general[5].first, general[6].first,
+                                     general[7].first, "CS", "Flg", general[8].first, "SS"};
         ASSERT_EQ(registers.size(), 16u) << text;
         for (size_t i = 0; i < registers.size(); i++) {
             EXPECT_EQ(registers[i].first, names[i]);
-            bool wide = registers[i].first[0] == 'R';
-            EXPECT_EQ(registers[i].second.size(), wide ? 16u : 8u) << registers[i].first;
+            bool wide = registers[i].first.size() == 3 && registers[i].first != "Flg";
+            EXPECT_EQ(registers[i].second.size(), wide ? sizeof(ULONG_PTR) * 2 : 8u)
+                << registers[i].first;
         }
         if (c.atFault)
-            EXPECT_EQ(registers[11].second, Hex16(parts.absolute));
+            EXPECT_EQ(registers[11].second, HexAddress(parts.absolute));
         else
-            EXPECT_NE(registers[11].second, Hex16(0));
+            EXPECT_NE(registers[11].second, HexAddress(0));
         Click(box, IDOK);
         for (int i = 0; i < 500 && IsWindow(box); i++)
             Sleep(20);
@@ -198,7 +219,7 @@ TEST(FaultDialog, DetailInfoShowsTheRegistersOfTheFault)
         const DumpEntry* regs = FindEntry(dump, ".regs");
         ASSERT_NE(regs, nullptr);
         FieldReader reader(regs->data);
-        EXPECT_EQ(text, ExpectedRegisters(reader.Record<CONTEXT>()));
+        EXPECT_EQ(text, ExpectedRegisters(reader.Context()));
     }
 }
 

@@ -11,13 +11,6 @@ namespace {
 
 const DWORD kWaitMs = 30000;
 
-std::string ItemText(HWND dialog, int id)
-{
-    char text[512] = "";
-    GetDlgItemTextA(dialog, id, text, sizeof(text));
-    return text;
-}
-
 // The launcher's "Beginning Installation..." box: the captionless dialog of the process.
 bool BeginningBoxExists(DWORD processId)
 {
@@ -92,21 +85,32 @@ TEST_F(Launcher, RefusesWindowsNT)
         << "the engine must not be started on Windows NT";
 }
 
-TEST_F(Launcher, ReportsMissingEngineAfterItsBoxIsGone)
+// A missing engine and a file that is no program: the same message, once the box is gone.
+TEST_F(Launcher, ReportsAnEngineItCannotStartAfterItsBoxIsGone)
 {
-    StartLauncher(disk_.c_str());
-    ExpectBox("Error starting setup", "Can not find file KOVRIN.BIN. Setup aborted.");
-    EXPECT_EQ(WaitForExit(), 1u);
+    struct Case {
+        const char* name;
+        const char* engine; // what lies at KOVRIN.BIN; null: nothing
+    };
+    const Case cases[] = {
+        {"missing", nullptr},
+        {"not a program", "not a program"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileA((disk_ + "KOVRIN.BIN").c_str());
+        if (c.engine != nullptr)
+            ASSERT_TRUE(WriteTextFile(disk_ + "KOVRIN.BIN", c.engine));
+        StartLauncher(disk_.c_str());
+        ExpectBox("Error starting setup", "Can not find file KOVRIN.BIN. Setup aborted.");
+        EXPECT_EQ(WaitForExit(), 1u);
+        EndProcess(&process_);
+    }
 }
 
-TEST_F(Launcher, ReportsAnEngineThatCannotStart)
-{
-    ASSERT_TRUE(WriteTextFile(disk_ + "KOVRIN.BIN", "not a program"));
-    StartLauncher(disk_.c_str());
-    ExpectBox("Error starting setup", "Can not find file KOVRIN.BIN. Setup aborted.");
-    EXPECT_EQ(WaitForExit(), 1u);
-}
-
+// The stand-in engine records how it was started and whether the box was up then, and once
+// it waits for input whether the box went away while the launcher was still there to take it
+// down.
 TEST_F(Launcher, StartsTheEngineBesideItselfWhateverTheCurrentDirectory)
 {
     ASSERT_TRUE(CopyFixture("STANDIN.EXE", disk_ + "KOVRIN.BIN"));
@@ -114,13 +118,16 @@ TEST_F(Launcher, StartsTheEngineBesideItselfWhateverTheCurrentDirectory)
     EXPECT_EQ(WaitForExit(), 0u);
 
     std::string record;
-    for (int i = 0; i < 100 && record.empty(); i++, Sleep(50))
+    for (int i = 0; i < 200 && record.empty(); i++, Sleep(50))
         record = ReadTextFile(disk_ + "STARTED.TXT");
     EXPECT_NE(record.find("module=" + disk_ + "KOVRIN.BIN\r\n"), std::string::npos) << record;
     EXPECT_NE(record.find("cwd=C:\\windows\r\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("commandline=\r\n"), std::string::npos)
+        << "the launcher hands no command line on\n" << record;
     EXPECT_NE(record.find("box=1\r\n"), std::string::npos)
         << "the box should be up while the engine starts\n" << record;
-    EXPECT_FALSE(BeginningBoxExists(process_.dwProcessId));
+    EXPECT_NE(record.find("boxGoneWhileIdle=1\r\n"), std::string::npos)
+        << "the box should go once the engine waits for input\n" << record;
 }
 
 } // namespace

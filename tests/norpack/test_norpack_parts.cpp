@@ -1,5 +1,6 @@
 // The parts of norpack that decide on their own: PE version resources, the manifest, the
-// rule for destination names, MS-DOS time stamps, volume sizes.
+// rules for destination names and their clashes, MS-DOS time stamps, volume sizes, the
+// escaping of printed text.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "dos_time.h"
 #include "entry_names.h"
 #include "manifest.h"
+#include "message_texts.h"
 #include "pe_image.h"
 #include "pe_version.h"
 #include "progress_bar.h"
@@ -173,6 +175,8 @@ TEST(Manifest, MistakesNameTheirLine)
         {"target A a\n\nwindows A b\n", "line 3: duplicate destination name \"A\" (first on line 1)"},
         {"target X\\A a\ntarget x/a b\n", "line 2: duplicate destination name \"x\\a\""},
         {"target A a\nwindows a b\n", nullptr},
+        {"target A\\B a\ntarget a b\n", "line 2: the name \"a\" and that on line 1 need one name as both a file and a folder"},
+        {"target AUX a\n", "line 1: the name \"AUX\" has a component Windows takes for a device"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -223,6 +227,15 @@ TEST(EntryNames, SoundAndUnsoundNamesAndWhereTheyGo)
         {"C:\\", EntryFullPath, nullptr},
         {"C:\\..\\X", EntryFullPath, nullptr},
         {"1:\\X", EntryFullPath, nullptr},
+        // Windows opens these as devices in every folder, with any extension.
+        {"CON", EntryInTargetDir, nullptr},
+        {"A\\nul.txt", EntryInTargetDir, nullptr},
+        {"C:\\Com1\\X", EntryFullPath, nullptr},
+        {"LPT9.LOG", EntryInSystemDir, nullptr},
+        {"CLOCK$", EntryInWindowsDir, nullptr},
+        {"CONSOLE.TXT", EntryInTargetDir, "target/CONSOLE.TXT"},
+        {"COM10", EntryInTargetDir, "target/COM10"},
+        {"LPT0.TXT", EntryInTargetDir, "target/LPT0.TXT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,21 +290,77 @@ TEST(VolumeSizes, FloppyNamesBytesAndKilobytes)
 {
     struct Case {
         const char* text;
-        uint32_t bytes; // 0: refused
+        uint32_t bytes;      // 0: refused
+        const char* problem; // for a refused size
     } cases[] = {
-        {"1.44M", 1457664}, {"720K", 730112}, {"360K", 362496}, {"1.2M", 1213952},
-        {"2.88M", 2915328}, {"100000", 100000}, {"64K", 65536}, {"64k", 65536},
-        {"0", 0}, {"", 0}, {"-5", 0}, {"1.5M", 0}, {"12X", 0}, {"4294967296", 0},
-        {"2147483648", 0},
+        {"1.44M", 1457664, nullptr}, {"720K", 730112, nullptr}, {"360K", 362496, nullptr},
+        {"1.2M", 1213952, nullptr}, {"2.88M", 2915328, nullptr}, {"100000", 100000, nullptr},
+        {"64K", 65536, nullptr}, {"64k", 65536, nullptr}, {"2147483647", 2147483647, nullptr},
+        {"2097151K", 2147482624u, nullptr}, {"32", 32, nullptr},
+        {"", 0, "give bytes"}, {"-5", 0, "give bytes"}, {"1.5M", 0, "give bytes"},
+        {"12X", 0, "give bytes"}, {"K", 0, "give bytes"}, {"64KB", 0, "give bytes"},
+        {" 64", 0, "give bytes"},
+        {"2147483648", 0, "at most 2147483647 bytes"}, {"4294967296", 0, "at most"},
+        {"2097152K", 0, "at most"},
+        // 2^54 + 4 kilobytes: wraps to 4096 bytes in 64 bits.
+        {"18014398509481988K", 0, "at most"},
+        {"99999999999999999999999", 0, "at most"},
+        {"0", 0, "header"}, {"31", 0, "its 23-byte header, its 8-byte trailer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         uint32_t size = 0;
-        EXPECT_EQ(ParseVolumeSize(c.text, &size), c.bytes != 0);
+        std::string problem;
+        EXPECT_EQ(ParseVolumeSize(c.text, &size, &problem), c.bytes != 0);
         if (c.bytes != 0) {
             EXPECT_EQ(size, c.bytes);
+        } else {
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
         }
     }
+}
+
+TEST(EntryNames, ClashesAsTheEngineAndWindowsSeeThem)
+{
+    struct Case {
+        const char* name;
+        uint16_t destination;
+        NameClashKind kind;
+        int with; // the earlier case's index
+    } cases[] = {
+        {"README.TXT", EntryInTargetDir, NoClash, -1},
+        {"HELP\\A.HLP", EntryInTargetDir, NoClash, -1},
+        {"readme.txt", EntryInWindowsDir, NoClash, -1},   // another folder
+        {"Readme.Txt", EntryInTargetDir, SameFile, 0},    // one folder, one file for Windows
+        {"help/a.hlp", EntryInTargetDir, SameFile, 1},
+        {"README.TXT", EntryInSystemDir, SameFile, 0},    // the engine finds the first by name
+        {"C:\\NORVO\\X.DAT", EntryFullPath, NoClash, -1},
+        {"c:\\norvo\\x.dat", EntryFullPath, SameFile, 6},
+        {"README.TXT\xC9", EntryInTargetDir, NoClash, -1}, // only a-z fold
+        {"README.TXT\xE9", EntryInTargetDir, NoClash, -1},
+        {"Help", EntryInTargetDir, FileAndFolder, 1},      // a file where a folder is
+        {"README.TXT\\X", EntryInTargetDir, FileAndFolder, 0}, // a folder where a file is
+        {"HELP\\B\\C.HLP", EntryInTargetDir, NoClash, -1}, // folders shared
+        {"help\\b", EntryInTargetDir, FileAndFolder, 12},
+        {"C:\\NORVO", EntryFullPath, FileAndFolder, 6},
+    };
+    DestinationNames names;
+    for (int i = 0; i < (int)(sizeof cases / sizeof cases[0]); i++) {
+        SCOPED_TRACE(cases[i].name);
+        NameClash clash = names.Add(cases[i].name, cases[i].destination, i);
+        EXPECT_EQ(clash.Kind, cases[i].kind);
+        if (cases[i].kind != NoClash) {
+            EXPECT_EQ(clash.Tag, cases[i].with);
+        }
+    }
+}
+
+TEST(PrintableText, ControlCharactersAreEscaped)
+{
+    EXPECT_EQ(PrintableText("C:\\Norvo\\\xE9t\xE9.txt"), "C:\\Norvo\\\xE9t\xE9.txt");
+    EXPECT_EQ(PrintableText("A\x1B[2JB\x07\x7F\x9B\n"), "A\\x1B[2JB\\x07\\x7F\\x9B\\x0A");
+    EXPECT_EQ(PrintableText(std::string("a\0b", 3)), "a\\x00b");
+    EXPECT_EQ(PrintableText((const char*)nullptr), "");
 }
 
 TEST(ProgressBar, RedrawsInPlaceOnlyWhenEnabledAndSomethingChanged)

@@ -248,21 +248,39 @@ TEST_F(NorpackTest, BuildMistakesAreClearAndLeaveNoVolumes)
     EXPECT_EQ(Run({"list"}).ExitCode, 2);
 }
 
-// One damage at a time to a sound three-volume set; verify names it, and neither list nor
-// extract crash on it.
-TEST_F(NorpackTest, VerifyNamesTheFirstDamage)
+// One damage at a time to a sound four-volume set. verify names it; extract refuses the
+// archive with the same message before it writes anything, so that no file comes out of an
+// archive that verify refuses; list does not crash on it.
+TEST_F(NorpackTest, VerifyAndExtractRefuseEveryDamageAlike)
 {
     Build({"--volume-size", "80000"}, "good");
+    // The same files in volumes of another size, also four: a set a volume may stray from.
+    Build({"--volume-size", "75000"}, "other");
     std::map<std::string, Bytes> good;
     for (const std::string& volume : Volumes("good"))
         good[volume] = ReadBytes(dir_ + "good/" + volume);
+    ASSERT_EQ(Volumes("other"), Volumes("good"));
+    Bytes otherSecond = ReadBytes(dir_ + "other/SETUP.I02");
     std::vector<EntryFields> entries = DirectoryFields(good["SETUP.I01"]);
     ASSERT_EQ(entries.size(), 7u); // the title and six files
     const EntryFields& readme = entries[1];  // compressed, in volume 1
     const EntryFields& random = entries[2];  // stored, volumes 1 to 3
+    const EntryFields& empty = entries[3];   // windows EMPTY.DAT, 23 bytes
+    const EntryFields& plain = entries[4];   // system PLAIN.TXT, stored, 5023 bytes
+    const EntryFields& full = entries[6];    // stored, the last, volumes 3 and 4
     ASSERT_NE(good["SETUP.I01"][readme.HasBlocks], 0);
     ASSERT_EQ(good["SETUP.I01"][random.Flags] & 1, 1);
+    ASSERT_EQ(good["SETUP.I01"][plain.HasBlocks], 0);
+    ASSERT_EQ(good["SETUP.I01"][plain.Disk], good["SETUP.I01"][entries[5].Disk]);
+    ASSERT_EQ(good["SETUP.I01"][full.Disk], 3);
+    ASSERT_EQ(good["SETUP.I01"][full.Flags] & 1, 1);
     size_t firstBlock = readme.OffsetValue + 23;
+    auto rename = [&](auto& v, const EntryFields& e, const char* name, uint8_t destination) {
+        Bytes& b = v["SETUP.I01"];
+        ASSERT_EQ(b[e.NameLength], strlen(name));
+        std::copy(name, name + strlen(name), b.begin() + (long)e.Name);
+        b[e.Flags] = (uint8_t)((b[e.Flags] & ~0x18) | destination);
+    };
 
     typedef std::function<void(std::map<std::string, Bytes>&)> Damage;
     struct Case {
@@ -303,13 +321,27 @@ TEST_F(NorpackTest, VerifyNamesTheFirstDamage)
          [&](auto& v) { v["SETUP.I01"][random.Flags] &= 0xFE; },
          "run past the data area of volume 1"},
         {"a spanning entry that runs past the last volume",
-         [&](auto& v) { Put32(v["SETUP.I01"], entries[6].Size, entries[6].SizeValue + 100000); },
+         [&](auto& v) { Put32(v["SETUP.I01"], full.Size, full.SizeValue + 100000); },
          "bytes of its data lie past the last volume"},
         {"entries out of order",
-         [&](auto& v) { Put32(v["SETUP.I01"], entries[5].Offset, entries[4].OffsetValue); },
+         [&](auto& v) { Put32(v["SETUP.I01"], entries[5].Offset, plain.OffsetValue); },
          "lie before the end of the previous entry's data"},
+        // The data follow each other: every byte of a volume's data area is an entry's.
+        {"a stored file's Size shortened",
+         [&](auto& v) { Put32(v["SETUP.I01"], plain.Size, plain.SizeValue - 255); },
+         "entry 6 (system NVHOOK.DLL): its data begin at volume 3, offset"},
+        {"the last file's Size shortened",
+         [&](auto& v) { Put32(v["SETUP.I01"], full.Size, full.SizeValue - 100); },
+         "SETUP.IRF: bytes"},
+        {"an entry that skips bytes of its volume",
+         [&](auto& v) { Put32(v["SETUP.I01"], readme.Offset, readme.OffsetValue + 1); },
+         "the bytes between belong to no entry"},
+        {"SETUP.I02 of a set of another volume size",
+         [&](auto& v) { v["SETUP.I02"] = otherSecond; },
+         "entry 3 (target DATA\\RANDOM.BIN): its data continue in volume 4 from offset"},
         {"block sizes that do not add up",
-         [&](auto& v) { Put32(v["SETUP.I01"], readme.Size, readme.SizeValue - 1); },
+         [&](auto& v) { Put32(v["SETUP.I01"], readme.FirstBlockSize,
+                              Get32(v["SETUP.I01"], readme.FirstBlockSize) - 1); },
          "its blocks hold"},
         {"a block of size 0", [&](auto& v) { Put32(v["SETUP.I01"], readme.FirstBlockSize, 0); },
          "block 1 has size 0"},
@@ -320,14 +352,21 @@ TEST_F(NorpackTest, VerifyNamesTheFirstDamage)
          [&](auto& v) { Put32(v["SETUP.I01"], readme.OriginalSize, 150001); },
          "its blocks decode to 150000 bytes, but its OriginalSize is 150001"},
         {"compressed flags without blocks",
-         [&](auto& v) { v["SETUP.I01"][entries[4].Flags] |= 2; },
+         [&](auto& v) { v["SETUP.I01"][plain.Flags] |= 2; },
          "its flags say it is compressed, but it has no block list"},
         {"a Size smaller than the file header",
-         [&](auto& v) { Put32(v["SETUP.I01"], entries[3].Size, 5); },
+         [&](auto& v) { Put32(v["SETUP.I01"], empty.Size, 5); },
          "is too small for the 23-byte file header"},
         {"a name that climbs out", [&](auto& v) { v["SETUP.I01"][readme.Name] = '.'; v["SETUP.I01"][readme.Name + 1] = '.';
                                                   v["SETUP.I01"][readme.Name + 2] = '\\'; },
          "the name has a \".\" or \"..\" component"},
+        // One file for Windows, or one name for the engine: the setup installs the first.
+        {"two names in one folder that differ in case",
+         [&](auto& v) { rename(v, empty, "plain.txt", 0x10); },
+         "entry 5 (system PLAIN.TXT): the same destination as entry 4 (system plain.txt)"},
+        {"one name in two folders",
+         [&](auto& v) { rename(v, empty, "PLAIN.TXT", 0x08); },
+         "entry 5 (system PLAIN.TXT): the same destination as entry 4 (windows PLAIN.TXT)"},
     };
     ASSERT_EQ(readme.BlockCountValue, 3u);
     for (const Case& c : cases) {
@@ -341,18 +380,17 @@ TEST_F(NorpackTest, VerifyNamesTheFirstDamage)
         EXPECT_EQ(verify.ExitCode, 1);
         EXPECT_NE(verify.Errors.find(c.message), std::string::npos) << verify.Errors;
         EXPECT_EQ(verify.Errors.find('\n'), verify.Errors.size() - 1) << "one message";
-        for (const char* command : {"list", "extract"}) {
-            std::vector<std::string> arguments = {command, "bad"};
-            if (command[0] == 'e')
-                arguments.push_back("bad-extracted");
-            ToolRun run = Run(arguments);
-            EXPECT_TRUE(run.ExitCode == 0 || run.ExitCode == 1) << command << run.Errors;
-        }
+        ToolRun extract = Run({"extract", "bad", "bad-extracted"});
+        EXPECT_EQ(extract.ExitCode, 1);
+        EXPECT_EQ(extract.Errors, verify.Errors);
+        EXPECT_FALSE(fs::exists(dir_ + "bad-extracted"));
+        ToolRun list = Run({"list", "bad"});
+        EXPECT_TRUE(list.ExitCode == 0 || list.ExitCode == 1) << list.Errors;
     }
 }
 
 // Names patched into a sound archive: extract refuses the archive before it writes
-// anything, so nothing lands inside the folder or beside it.
+// anything, so nothing lands inside the folder or beside it, nor opens a device.
 TEST_F(NorpackTest, ExtractRefusesNamesThatLeaveItsFolder)
 {
     WriteManifest("product.txt", "target XXXXXXXXXXXX src/plain.txt\n"
@@ -368,6 +406,8 @@ TEST_F(NorpackTest, ExtractRefusesNamesThatLeaveItsFolder)
         {"..\\..\\EVIL.T", 0}, {"../../EVIL.T", 0}, {"/tmp/EVIL.TX", 0},
         {"\\EVIL.TXT...", 0},  {"C:\\EVIL.TXT.", 0x18}, {"A\\..\\..\\EVIL", 8},
         {"C:EVIL.TXTXX", 0x10}, {"C:\\..\\EVIL.T", 0x18}, {"EVIL.TXT    ", 0},
+        // A device, and a folder where the next entry is a file: neither is written.
+        {"CON\\EVIL.TXT", 0}, {"DATA\\COM3.LO", 8}, {"SAFE.TXT\\EVI", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -382,12 +422,97 @@ TEST_F(NorpackTest, ExtractRefusesNamesThatLeaveItsFolder)
         ToolRun run = Run({"extract", "hostile", "into/a/b"});
         EXPECT_EQ(run.ExitCode, 1);
         EXPECT_NE(run.Errors.find("entry 1"), std::string::npos) << run.Errors;
-        EXPECT_NE(run.Errors.find("refused"), std::string::npos) << run.Errors;
         EXPECT_TRUE(FilesUnder(dir_ + "into").empty());
         EXPECT_FALSE(fs::exists("/tmp/EVIL.TX"));
         ToolRun verify = Run({"verify", "hostile"});
         EXPECT_EQ(verify.ExitCode, 1);
-        EXPECT_NE(verify.Errors.find("entry 1"), std::string::npos) << verify.Errors;
+        EXPECT_EQ(verify.Errors, run.Errors);
+    }
+}
+
+// A build into a folder that holds an earlier set: volumes of the earlier set that the new
+// one does not replace go; what norpack did not make stays; a build that fails leaves the
+// earlier set as it was.
+TEST_F(NorpackTest, BuildReplacesAnEarlierSetAndNothingElse)
+{
+    Build({"--volume-size", "80000"});
+    ASSERT_EQ(Volumes().size(), 4u);
+    std::map<std::string, Bytes> earlier;
+    for (const std::string& volume : Volumes())
+        earlier[volume] = ReadBytes(dir_ + "out/" + volume);
+    WriteBytes(dir_ + "out/SETUP.TXT", Bytes{'k'});
+    WriteBytes(dir_ + "out/setup.i03", Bytes{'k'}); // not a name norpack writes
+    fs::create_directories(dir_ + "out/SETUP.I05");
+    fs::create_symlink("nowhere", dir_ + "out/SETUP.I06");
+
+    // A folder where the new set needs a volume: refused before anything is written.
+    fs::create_directories(dir_ + "out/SETUP.I04");
+    ToolRun refused = Run({"build", "product.txt", "-o", "out", "--volume-size", "60000"});
+    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_NE(refused.Errors.find("SETUP.I04: is in the way"), std::string::npos)
+        << refused.Errors;
+    for (const auto& volume : earlier)
+        EXPECT_TRUE(ReadBytes(dir_ + "out/" + volume.first) == volume.second) << volume.first;
+    fs::remove(dir_ + "out/SETUP.I04");
+
+    ToolRun run = Run({"build", "product.txt", "-o", "out"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    EXPECT_NE(run.Output.find("3 volumes of an earlier, larger set removed"), std::string::npos)
+        << run.Output;
+    EXPECT_EQ(Volumes(), (std::vector<std::string>{"SETUP.I01", "SETUP.TXT", "setup.i03"}));
+    EXPECT_TRUE(fs::is_directory(dir_ + "out/SETUP.I05"));
+    EXPECT_TRUE(fs::is_symlink(dir_ + "out/SETUP.I06"));
+    EXPECT_EQ(Run({"verify", "out"}).ExitCode, 0);
+}
+
+// Volumes copied from a floppy to a case-sensitive file system often arrive in lower case.
+TEST_F(NorpackTest, LowerCaseVolumeNamesAreFound)
+{
+    Build({"--volume-size", "80000"});
+    for (const std::string& volume : Volumes()) {
+        std::string lower = volume;
+        for (char& c : lower)
+            c = (char)tolower((unsigned char)c);
+        fs::rename(dir_ + "out/" + volume, dir_ + "out/" + lower);
+    }
+    for (const char* archive : {"out", "out/setup.i01"}) {
+        SCOPED_TRACE(archive);
+        ToolRun verify = Run({"verify", archive});
+        EXPECT_EQ(verify.ExitCode, 0) << verify.Errors;
+        EXPECT_NE(verify.Output.find("4 volumes, 6 files"), std::string::npos) << verify.Output;
+    }
+    fs::remove_all(dir_ + "extracted");
+    ToolRun extract = Run({"extract", "out", "extracted"});
+    ASSERT_EQ(extract.ExitCode, 0) << extract.Errors;
+    EXPECT_TRUE(ReadBytes(dir_ + "extracted/target/DATA/RANDOM.BIN")
+                == sources_["target/DATA/RANDOM.BIN"]);
+}
+
+// A crafted title and name cannot drive the terminal: what norpack prints of them has its
+// control characters escaped.
+TEST_F(NorpackTest, ControlCharactersFromAnArchiveArePrintedEscaped)
+{
+    Build({});
+    Bytes bytes = ReadBytes(dir_ + "out/SETUP.I01");
+    std::vector<EntryFields> entries = DirectoryFields(bytes);
+    bytes[entries[0].Name + 6] = 0x1B;     // the title: "Norvo \x1Best Product"
+    bytes[entries[1].Name] = 0x9B;         // "\x9BEADME.TXT", a sound name
+    bytes[entries[2].Name + 5] = 0x1B;     // "DATA\\\x1BANDOM.BIN", refused
+    WriteBytes(dir_ + "crafted/SETUP.I01", bytes);
+    std::vector<std::vector<std::string>> commands = {
+        {"list", "crafted"}, {"dump", "crafted/SETUP.I01"}, {"verify", "crafted"},
+        {"extract", "crafted", "crafted-out"}};
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command[0]);
+        ToolRun run = Run(command);
+        std::string all = run.Output + run.Errors;
+        EXPECT_EQ(all.find('\x1B'), std::string::npos) << all;
+        EXPECT_EQ(all.find('\x9B'), std::string::npos) << all;
+        EXPECT_NE(all.find("DATA\\\\x1BANDOM.BIN"), std::string::npos) << all;
+        if (command[0] == "list" || command[0] == "dump") {
+            EXPECT_NE(all.find("Norvo \\x1Best Product"), std::string::npos) << all;
+            EXPECT_NE(all.find("\\x9BEADME.TXT"), std::string::npos) << all;
+        }
     }
 }
 

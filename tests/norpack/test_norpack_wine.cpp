@@ -1,6 +1,6 @@
 // The Windows norpack.exe on an archive that the host norpack made (a set of small volumes):
-// it lists and verifies it, extracts it byte for byte with time stamps and attributes, and
-// names the damage in a damaged copy.
+// it lists and verifies it, extracts it byte for byte with time stamps and attributes, names
+// the damage in a damaged copy, and builds a set of its own over it.
 
 #include <gtest/gtest.h>
 
@@ -130,6 +130,37 @@ TEST_F(NorpackWine, NamesTheDamageInADamagedCopy)
                                  + std::to_string(wrong) + " bytes, but it has "
                                  + std::to_string(size)),
               std::string::npos) << verify.Output;
+}
+
+// A build into the folder of the larger set: the new volume replaces the old one (read-only
+// as it may be on a copied disk), the old set's other volumes go, and what norpack did not
+// make stays.
+TEST_F(NorpackWine, BuildsOverAnEarlierLargerSet)
+{
+    for (const char* source : {"fixture.txt", "test_norpack_wine.cpp", "VER950.DLL", "CMakeLists.txt"})
+        ASSERT_TRUE(CopyFromFixture(source, dir_ / source)) << source;
+    std::string disk = dir_ / "disk";
+    ASSERT_TRUE(SetFileAttributesA((disk + "\\SETUP.I01").c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(WriteTextFile(disk + "\\NOTES.TXT", "not a volume"));
+    ASSERT_TRUE(CreateDirectoryA((disk + "\\SETUP.I98").c_str(), nullptr));
+
+    CapturedRun build = RunNorpack(dir_, "build fixture.txt -o disk");
+    ASSERT_EQ(build.ExitCode, 0u) << build.Output;
+    EXPECT_NE(build.Output.find(std::to_string(volumes_.size() - 1)
+                                + " volumes of an earlier, larger set removed"),
+              std::string::npos) << build.Output;
+    for (const std::string& volume : volumes_) {
+        DWORD attributes = GetFileAttributesA((disk + "\\" + volume).c_str());
+        EXPECT_EQ(attributes == INVALID_FILE_ATTRIBUTES, volume != "SETUP.I01") << volume;
+    }
+    EXPECT_EQ(ReadTextFile(disk + "\\NOTES.TXT"), "not a volume");
+    EXPECT_NE(GetFileAttributesA((disk + "\\SETUP.I98").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_EQ(GetFileAttributesA((disk + "\\SETUP.I01.partial").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    CapturedRun verify = RunNorpack(dir_, "verify disk");
+    EXPECT_EQ(verify.ExitCode, 0u) << verify.Output;
+    EXPECT_NE(verify.Output.find("sound: 1 volume, 3 files"), std::string::npos) << verify.Output;
+    RemoveDirectoryA((disk + "\\SETUP.I98").c_str());
 }
 
 } // namespace

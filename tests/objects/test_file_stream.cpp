@@ -66,6 +66,34 @@ TEST(FileStream, CreatingTruncatesAndOpeningNeedsTheFile)
     EXPECT_EQ(byte, 0);
 }
 
+#ifdef _WIN32 // the POSIX stand-in has neither share modes nor backslashed paths
+// Creating tries a new file first; where that cannot be, the failure is the one creating
+// over the old file gives, and the old file stays as it was.
+TEST(FileStream, CreatingReportsWhatStopsItAndLeavesTheOldFile)
+{
+    ScratchDir dir;
+    std::string inUse = dir / "INUSE.TXT";
+    ASSERT_TRUE(WriteTextFile(inUse, "kept"));
+    HANDLE holder = CreateFileA(inUse.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    struct Case {
+        std::string path;
+        int32_t error;
+    } cases[] = {
+        {dir / "NOWHERE\\NEW.TXT", ERROR_PATH_NOT_FOUND},
+        {inUse, ERROR_SHARING_VIOLATION},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        FileStream file(c.path.c_str(), kCreate);
+        EXPECT_EQ(file.Status, StreamInitError);
+        EXPECT_EQ(file.ErrorInfo, c.error);
+    }
+    CloseHandle(holder);
+    EXPECT_EQ(ReadTextFile(inUse), "kept");
+}
+#endif
+
 TEST(FileStream, AReadPastTheEndGivesZerosAndStopsEverythingUntilReset)
 {
     ScratchDir dir;

@@ -120,10 +120,33 @@ TEST(StreamEncoding, AStringTooLongForItsLengthFieldIsAnErrorNotGarbage)
 
 TEST(StreamEncoding, ImpossibleStoredLengthsAreRefusedBeforeAllocating)
 {
-    MemoryStream stream(Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 'a'}));
-    EXPECT_EQ(stream.ReadCompactStr(), nullptr);
-    EXPECT_EQ(stream.Status, StreamReadError);
-    EXPECT_EQ(stream.ErrorInfo, StreamInfoBadData);
+    // A compact length that the rest of the stream cannot hold: nothing is allocated for it
+    // (2 GiB would end the program on a 32-bit Windows) and the stream says the data are bad.
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"0xFFFFFFFF", Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 'a'})},
+        {"2^31 - 1 in a 12-byte stream",
+         Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'a', 'b', 'c', 'd', 'e'})},
+        {"65536 with 3 bytes left", Bytes({0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x01, 0x00, 'a', 'b', 'c'})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryStream stream(c.bytes);
+        EXPECT_EQ(stream.ReadCompactStr(), nullptr);
+        EXPECT_EQ(stream.Status, StreamReadError);
+        EXPECT_EQ(stream.ErrorInfo, StreamInfoBadData);
+        EXPECT_FALSE(stream.CanHold(1)) << "and stays in error";
+    }
+
+    // A length that the stream does hold is read as it always was.
+    std::string long70000(70000, 'x');
+    MemoryStream whole(Bytes({0xFF, 0xFF, 0xFF, 0x70, 0x11, 0x01, 0x00}) + long70000);
+    char* read = whole.ReadCompactStr();
+    EXPECT_EQ(whole.Status, StreamOk);
+    EXPECT_EQ(std::string(read != nullptr ? read : ""), long70000);
+    StrRelease(read);
 
     // A length beyond the data reads zeros, and the status says so.
     MemoryStream cut(Bytes({5, 0, 'a', 'b'}));

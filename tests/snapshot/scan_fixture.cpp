@@ -2,8 +2,8 @@
 
 #include "scan_fixture.h"
 
-#include "app/settings.h"
-#include "app/setup_dirs.h"
+#include "app/settings/settings.h"
+#include "app/settings/setup_dirs.h"
 #include "snapshot/file_table.h"
 #include "snapshot_testing.h"
 #include "support/strings.h"
@@ -75,6 +75,11 @@ ChangeMonitorKey::~ChangeMonitorKey()
 bool ChangeMonitorKey::SetDir(const std::string& dir)
 {
     return WriteProductString("ChangeMonitor", "Dir", dir.c_str());
+}
+
+std::string FullDiskDir()
+{
+    return TestProgramDir() + "full-disk\\";
 }
 
 std::wstring ExtendedPath(const std::string& path)

@@ -47,6 +47,11 @@ public:
     bool SetDir(const std::string& dir);
 };
 
+// A folder beside the test program whose CHMSYSST.DAT is the host's always-full device
+// (/dev/full, linked there by the build): the store opens it, and every write fails as on a full
+// disk. Wine cannot delete a device, so the link outlives the store's attempt to remove it.
+std::string FullDiskDir();
+
 // Paths beyond MAX_PATH, through the wide \\?\ form: the ANSI calls stop at MAX_PATH
 // whatever the form.
 std::wstring ExtendedPath(const std::string& path);

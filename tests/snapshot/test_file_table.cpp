@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/setup_dirs.h"
+#include "app/settings/setup_dirs.h"
 #include "kit_helpers.h"
 #include "objects/stream.h"
 #include "snapshot/file_table.h"
@@ -82,6 +82,7 @@ protected:
 };
 
 // Two drives, nested directories, a file with name lists and a share: every kind of object.
+// The share holds names longer than any listing gives, which a reader must take all the same.
 std::string RichTable()
 {
     std::string windows = DirBytes("WINDOWS",
@@ -91,7 +92,9 @@ std::string RichTable()
     std::string c = DriveRootBytes(2,
         ListBytes(3, FileBytes("AUTOEXEC.BAT", "", 0, kTime, 0, 0) + FileBytesEx("notes.txt", 2, {"a", "b"}, {"c"}) + windows, 3));
     std::string d = DriveRootBytes(3, ListBytes(0, "", 0, 7));
-    std::string share = ShareRootBytes("\\\\SERVER\\SHARE", ListBytes(1, FileBytes("x", "", 1, 0, 1, 0), 1));
+    std::string share = ShareRootBytes("\\\\SERVER\\SHARE",
+        ListBytes(2, FileBytes(std::string(300, 'L'), std::string(20, 'S'), 1, kTime, 5, 0)
+                       + FileBytes("x", "", 1, 0, 1, 0), 2));
     return TableHeader() + U8(3) + c + d + share;
 }
 
@@ -297,6 +300,47 @@ TEST_F(FileTable, ObjectsThatCannotBeInATableAreRefused)
         EXPECT_EQ(Read(TableHeader() + c.bytes), -1);
         ExpectEmpty();
     }
+}
+
+// A drive whose top directory holds one directory, which holds one, and so on, levels deep,
+// with a file at the bottom.
+std::string NestedTable(int levels)
+{
+    std::string opening, closing;
+    for (int level = 0; level < levels; level++) {
+        opening += U16(200) + Str("d") + Str("") + Cnt(1) + Cnt(1) + Cnt(32);
+        closing += U8(0);
+    }
+    std::string file = FileBytes("f", "", 1, kTime, 3, 0);
+    return TableHeader() + U8(1) + DriveRootBytes(2, ListBytes(1, opening + file + closing, 1));
+}
+
+TEST_F(FileTable, TablesDeeperThanAnyPathAreDamaged)
+{
+    // The directory levels of a path of at most 259 characters: a table nested deeper is
+    // damaged, and refused as a damaged table is (the scan then starts from nothing), however
+    // deep it goes: it is never read to the end of the stack.
+    struct Case {
+        int levels; // directories below the drive's top
+        int result;
+    } cases[] = {{MaxTableDepth, 0}, {MaxTableDepth + 1, -1}, {100000, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.levels);
+        std::string table = NestedTable(c.levels);
+        EXPECT_EQ(Read(table), c.result);
+        if (c.result != 0) {
+            ExpectEmpty();
+        } else {
+            EXPECT_EQ(Hex(Written()), Hex(table)) << "a table as deep as paths go is kept whole";
+            EmptyFileInfoTable();
+        }
+        // The same from NORVO.FIT, as the scan reads it.
+        ASSERT_TRUE(WriteTextFile(scratch_ / "NORVO.FIT", table));
+        EXPECT_EQ(LoadFileInfoTable(), c.result);
+        EmptyFileInfoTable();
+    }
+    // The count of levels starts again for the next table read.
+    EXPECT_EQ(Read(NestedTable(MaxTableDepth)), 0);
 }
 
 TEST_F(FileTable, HugeRoomThatTheFileCannotFillIsNotTaken)

@@ -271,6 +271,42 @@ TEST_F(RegistryCopy, ReadingStopsAtTheFirstErrorAndKeepsWhatItRead)
     }
 }
 
+// Keys inside keys, depth levels from a top-level key with one subkey each, no values.
+std::string NestedKeys(int depth)
+{
+    std::string bytes = U32(1);
+    for (int level = 1; level <= depth; level++)
+        bytes += Str("K") + U8(0) + U32(level < depth ? 1 : 0);
+    for (int level = 1; level <= depth; level++)
+        bytes += U32(0);
+    return bytes;
+}
+
+// A registry nests keys 512 deep at most: a deeper copy is damage, refused before the
+// reading would exhaust the stack.
+TEST_F(RegistryCopy, KeysNestedDeeperThanARegistryAreRefused)
+{
+    struct Case {
+        int depth;
+        bool read;
+    } cases[] = {{512, true}, {513, false}, {200000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        std::string bytes = NestedKeys(c.depth);
+        MemoryStream input(bytes);
+        RegKeyList list;
+        list.Read(input);
+        if (c.read) {
+            EXPECT_EQ(input.Status, StreamOk);
+            EXPECT_EQ(input.Position, bytes.size());
+            EXPECT_EQ(Stored(list), bytes);
+        } else {
+            EXPECT_EQ(input.Status, StreamReadError);
+            EXPECT_EQ(input.ErrorInfo, StreamInfoBadData);
+        }
+    }
+}
+
 TEST_F(RegistryCopy, ApplyOfACapturedKeyDeletesItAndASecondApplyRestoresIt)
 {
     FillTypes(key_.handle());
@@ -397,22 +433,80 @@ TEST_F(RegistryCopy, InvertAndPruneFollowTheLiveValue)
     EXPECT_EQ(RegistryValue(key_.handle(), "missing"), "absent");
 }
 
+// A key copy with string values, the whole of it in one state.
+RegKeyCopy* KeyCopy(const std::string& name, uint8_t state, const std::vector<std::pair<std::string, std::string>>& values)
+{
+    RegKeyCopy* key = new RegKeyCopy(name.c_str(), new RegKeyList, new RegValueList);
+    for (const auto& value : values)
+        key->Values->Add(new RegValueCopy(value.first.c_str(), REG_SZ, (int32_t)value.second.size(), Owned(value.second)));
+    key->SetState(state);
+    return key;
+}
+
+// Invert changes only the copy: a captured key takes the live contents, to be made again; a
+// missing key's copy is dropped or turns to removal; an existing key's children follow the
+// live ones.
+TEST_F(RegistryCopy, InvertKeysFollowTheLiveKeys)
+{
+    SetRegistryValue(MakeKey("live"), "v", REG_SZ, std::string("live\0", 5));
+    SetRegistryValue(MakeKey("live\\inner"), "w", REG_SZ, std::string("w\0", 2));
+    const std::string liveV = "[v 1 1 6C 69 76 65 00]";
+    struct Case {
+        const char* name;
+        RegKeyCopy* copy;
+        std::string inverted; // Describe of the copy afterwards; empty: dropped
+    };
+    const Case cases[] = {
+        {"captured key", KeyCopy("live", RegStateRemove, {{"stale", std::string("x\0", 2)}}),
+         "{live 1 " + liveV + " {inner 1 [w 1 1 77 00]}}"},
+        {"captured key that has gone", KeyCopy("gone", RegStateRemove, {}), ""},
+        {"key to set that has gone", KeyCopy("gone", RegStateSet, {{"x", std::string("x\0", 2)}}),
+         "{gone 0 [x 0 1 78 00]}"},
+        {"key to make that is there", KeyCopy("live", RegStateCreate, {{"v", std::string("live\0", 5)}, {"extra", std::string("e\0", 2)}}),
+         "{live 0 [extra 0 1 65 00]}"},
+        {"key to set that is there", KeyCopy("live", RegStateSet, {{"v", std::string("old\0", 4)}}),
+         "{live 2 [v 2 1 6C 69 76 65 00]}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegKeyList list;
+        list.Add(c.copy);
+        InvertKeys(&list, key_.handle());
+        if (c.inverted.empty()) {
+            EXPECT_TRUE(LinkedList::IsEmpty(&list));
+            continue;
+        }
+        ASSERT_EQ(LinkedList::Count(&list), 1);
+        EXPECT_EQ(Describe(c.copy), c.inverted);
+    }
+    EXPECT_EQ(RegistryValue(keys_[0], "v"), "1:6C 69 76 65 00") << "the registry is as it was";
+    EXPECT_FALSE(KeyExists(key_.handle(), "gone"));
+}
+
+// With no parent, a key is resolved by its root's name in any case: the lower-case root holds,
+// and only its value that differs stays. A name that is no root is dropped, even a key to be
+// made, which a key merely missing would keep.
 TEST_F(RegistryCopy, TopLevelKeysResolveByNameInAnyCase)
 {
     SetRegistryValue(key_.handle(), "v", REG_SZ, std::string("s\0", 2));
-    // hkey_current_user\<path> as a chain of copies, the value equal to the live one.
-    RegKeyList list;
-    RegKeyCopy* top = new RegKeyCopy("hkey_current_user", new RegKeyList, new RegValueList);
-    list.Add(top);
-    RegKeyCopy* below = new RegKeyCopy(key_.path().c_str(), new RegKeyList, new RegValueList);
-    top->Subkeys->Add(below);
-    below->Values->Add(new RegValueCopy("v", REG_SZ, 2, Owned(std::string("s\0", 2))));
-    top->SetState(RegStateSet);
-    list.Add(new RegKeyCopy("HKEY_NOWHERE", new RegKeyList, new RegValueList));
-    static_cast<RegKeyCopy*>(list.Prev)->State = RegStateSet;
+    SetRegistryValue(key_.handle(), "w", REG_SZ, std::string("live\0", 5));
+    for (bool invert : {false, true}) {
+        SCOPED_TRACE(invert ? "Invert" : "Prune");
+        RegKeyList list;
+        RegKeyCopy* top = KeyCopy("hkey_current_user", RegStateSet, {});
+        top->Subkeys->Add(KeyCopy(key_.path(), RegStateSet, {{"v", std::string("s\0", 2)}, {"w", std::string("copy\0", 5)}}));
+        list.Add(top);
+        list.Add(KeyCopy("HKEY_NOWHERE", RegStateCreate, {{"u", std::string("u\0", 2)}}));
 
-    PruneKeys(&list, nullptr);
-    EXPECT_TRUE(LinkedList::IsEmpty(&list)) << "the value holds, so everything above it goes; an unknown root is dropped";
+        if (invert)
+            InvertKeys(&list, nullptr);
+        else
+            PruneKeys(&list, nullptr);
+        ASSERT_EQ(LinkedList::Count(&list), 1);
+        std::string w = invert ? "6C 69 76 65 00" : "63 6F 70 79 00";
+        EXPECT_EQ(Describe(static_cast<RegKeyCopy*>(list.Next)),
+                  "{hkey_current_user 2 {" + key_.path() + " 2 [w 2 1 " + w + "]}}");
+    }
 }
 
 TEST_F(RegistryCopy, ReloadTakesTheLiveContents)

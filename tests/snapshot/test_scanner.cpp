@@ -1,6 +1,6 @@
 // The scanner on the test prefix's real C: drive: the first scan against a plain
-// FindFirstFile walk, refreshes from NORVO.FIT and from memory, roots, cancel, walk order and
-// the long-path rules.
+// FindFirstFile walk, refreshes from NORVO.FIT and from memory, roots, cancel, walk order, a
+// folder that cannot be listed, the percentages and the long-path rules.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/setup_dirs.h"
+#include "app/settings/setup_dirs.h"
+#include "box_recorder.h"
 #include "dialog_driver.h"
 #include "kit_helpers.h"
 #include "objects/buffered_stream.h"
@@ -32,6 +33,7 @@ struct Call {
 std::vector<Call> g_calls;
 int g_cancelAt = -1;            // the call (0-based) that answers 0
 std::string g_cancelWhenEntering; // or the directory whose kind-0 call answers 0
+std::string g_removeWhenEntering; // a directory removed as the walk enters it
 
 int32_t RecordingProgress(uint8_t kind, uintptr_t value)
 {
@@ -41,6 +43,8 @@ int32_t RecordingProgress(uint8_t kind, uintptr_t value)
         return 0;
     if (kind == ScanEnteringDirectory && call.path == g_cancelWhenEntering)
         return 0;
+    if (kind == ScanEnteringDirectory && call.path == g_removeWhenEntering)
+        RemoveTree(call.path);
     return 1;
 }
 
@@ -52,6 +56,7 @@ protected:
         g_calls.clear();
         g_cancelAt = -1;
         g_cancelWhenEntering.clear();
+        g_removeWhenEntering.clear();
     }
 
     // Files of the given sizes and folders, paths relative to the scratch folder.
@@ -278,12 +283,78 @@ TEST_F(Scanner, RefreshReplacesChangedFilesAndKeepsTheRest)
     }
 }
 
+// The table folds only a to z for its order; Wine's listing folds accented letters too, so
+// names that differ in an accented letter's case come in another order than the table keeps
+// them (listed e3, e-acute 1, E-acute 2; kept e3, E-acute 2, e-acute 1). The scanner guesses each
+// entry's place from the one before; where the guess is wrong it must still put every entry
+// in its place once, and find it there again.
+TEST_F(Scanner, NamesListedInAnotherOrderThanTheTablesAreEachKeptOnce)
+{
+    Make({{"e3.txt", 1}, {"\xE9" "1.txt", 2}, {"\xC9" "2.txt", 3}, {"a_b.txt", 4}, {"AZ.txt", 5},
+          {"\xE9" "a\\in.txt", 1}, {"\xC9" "b\\", 0}, {"e dir\\", 0}, {"Zed\\", 0}});
+    for (bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "rescan from NORVO.FIT" : "first scan, then from memory");
+        ASSERT_EQ(RefreshFileInfoTable(nullptr), ScanCompleted);
+        DirContents* contents = FindTableDirectory(scratch_.path());
+        ASSERT_NE(contents, nullptr);
+        std::vector<TableEntry*> entries;
+        for (int32_t i = 0; i < contents->Count; i++) {
+            entries.push_back(contents->EntryAt(i));
+            if (i > 0)
+                EXPECT_LT(contents->Compare(&entries[i - 1]->Key, &entries[i]->Key), 0)
+                    << entries[i - 1]->Key.LongName << " before " << entries[i]->Key.LongName;
+        }
+        EXPECT_EQ(InTable(), Live()) << ListingDifference(InTable(), Live());
+
+        // Scanned again, unchanged: every entry is found where it is, none made anew.
+        if (fromFile) {
+            std::vector<std::string> names;
+            for (TableEntry* entry : entries)
+                names.push_back(entry->Key.LongName);
+            SaveFileInfoTable();
+            ReleaseFileInfoTable(false);
+            ASSERT_EQ(RefreshFileInfoTable(nullptr), ScanCompleted);
+            contents = FindTableDirectory(scratch_.path());
+            ASSERT_NE(contents, nullptr);
+            std::vector<std::string> again;
+            for (int32_t i = 0; i < contents->Count; i++) {
+                if (StrCompare(contents->EntryAt(i)->Key.LongName, "NORVO.FIT") != 0) // saved here
+                    again.push_back(contents->EntryAt(i)->Key.LongName);
+            }
+            EXPECT_EQ(again, names);
+        } else {
+            ASSERT_EQ(RefreshFileInfoTable(nullptr), ScanCompleted);
+            contents = FindTableDirectory(scratch_.path());
+            ASSERT_NE(contents, nullptr);
+            std::vector<TableEntry*> again;
+            for (int32_t i = 0; i < contents->Count; i++)
+                again.push_back(contents->EntryAt(i));
+            EXPECT_EQ(again, entries) << "the same entries, in the same slots";
+        }
+        while (FileInfoTableUseCount != 0)
+            ReleaseFileInfoTable(false);
+    }
+}
+
 TEST_F(Scanner, RootsFollowTheFixedDrives)
 {
     // A table from a computer where E: was a fixed drive and a share was recorded; C: holds
-    // a file that has gone since.
+    // a file that has gone since and one that is still as recorded, with marks only a read
+    // table can give it.
+    const std::string kept = "C:\\norvo-fit-kept.txt";
+    ASSERT_TRUE(WriteTextFile(kept, "kept"));
+    struct Cleanup {
+        std::string path;
+        ~Cleanup() { DeleteFileA(path.c_str()); }
+    } cleanup{kept};
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA(kept.c_str(), &data);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    FindClose(search);
+    uint64_t time = (uint64_t)data.ftLastWriteTime.dwHighDateTime << 32 | data.ftLastWriteTime.dwLowDateTime;
     std::string table = TableHeader() + U8(3)
-        + DriveRootBytes(2, ListBytes(1, FileBytes("norvo-no-such-file.txt", "", 0, 1, 1, 0), 1))
+        + DriveRootBytes(2, ListBytes(2, FileBytes("norvo-fit-kept.txt", "", 0, time, 4, 7)
+                                             + FileBytes("norvo-no-such-file.txt", "", 0, 1, 1, 0), 2))
         + DriveRootBytes(4, ListBytes(1, FileBytes("cd.txt", "", 0, 1, 1, 0), 1))
         + ShareRootBytes("\\\\SERVER\\SHARE", ListBytes(0, "", 0));
     ASSERT_TRUE(WriteTextFile(scratch_ / "NORVO.FIT", table));
@@ -295,6 +366,24 @@ TEST_F(Scanner, RootsFollowTheFixedDrives)
     EXPECT_EQ(static_cast<DriveRoot*>(read->Roots[0])->Drive, 2);
     EXPECT_EQ(FindTableEntry("C:\\norvo-no-such-file.txt"), nullptr);
     EXPECT_NE(FindTableEntry("C:\\windows\\"), nullptr);
+    TableEntry* entry = FindTableEntry(kept);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->Flags, 0) << "the C: root is the one NORVO.FIT held";
+    EXPECT_EQ(static_cast<FileEntry*>(entry)->Extra, 7);
+}
+
+// Entries anywhere below contents that still carry the scan's seen mark.
+int SeenMarks(DirContents* contents)
+{
+    int marks = 0;
+    for (int32_t i = 0; i < contents->Count; i++) {
+        TableEntry* entry = contents->EntryAt(i);
+        if (entry->Flags & EntrySeen)
+            marks++;
+        if (entry->Key.Kind == EntryDirectory)
+            marks += SeenMarks(&static_cast<DirEntry*>(entry)->Contents);
+    }
+    return marks;
 }
 
 TEST_F(Scanner, CancelAtTheFirstCallChangesNothing)
@@ -310,19 +399,25 @@ TEST_F(Scanner, CancelAtTheFirstCallChangesNothing)
     ASSERT_EQ(GetFileInfoTableObject()->RootCount, 1);
     EXPECT_EQ(GetFileInfoTableObject()->Roots[0]->Count, 0);
 
-    // With a table in use: it stays as it was, marks and all.
+    // With a table in use: it stays as it was, marks and all, also when the cancel comes as
+    // the walk enters a folder below the ones it has listed.
     g_cancelAt = -1;
-    Make({{"f.txt", 1}});
+    Make({{"f.txt", 1}, {"g.txt", 1}});
     ASSERT_EQ(RefreshFileInfoTable(nullptr), ScanCompleted);
     std::vector<std::string> before = ListTable(GetFileInfoTableObject()->Roots[0], "C:\\");
     DeleteFileA((scratch_ / "f.txt").c_str());
-    g_calls.clear();
-    g_cancelAt = 0;
-    EXPECT_EQ(RefreshFileInfoTable(RecordingProgress), ScanCancelled);
-    EXPECT_EQ(FileInfoTableUseCount, 1);
-    EXPECT_EQ(g_calls.size(), 2u);
-    EXPECT_EQ(ListTable(GetFileInfoTableObject()->Roots[0], "C:\\"), before);
-    EXPECT_EQ(Entry("f.txt")->Flags, EntryNew) << "no seen mark is left behind";
+    for (bool first : {true, false}) {
+        SCOPED_TRACE(first ? "at the first call" : "entering the scratch folder");
+        g_calls.clear();
+        g_cancelAt = first ? 0 : -1;
+        g_cancelWhenEntering = first ? "" : scratch_.path();
+        EXPECT_EQ(RefreshFileInfoTable(RecordingProgress), ScanCancelled);
+        EXPECT_EQ(FileInfoTableUseCount, 1);
+        if (first)
+            EXPECT_EQ(g_calls.size(), 2u);
+        EXPECT_EQ(ListTable(GetFileInfoTableObject()->Roots[0], "C:\\"), before);
+        EXPECT_EQ(SeenMarks(GetFileInfoTableObject()->Roots[0]), 0) << "no seen mark is left behind";
+    }
 }
 
 TEST_F(Scanner, CancelInsideTheWalkDrainsTheWorkListWithoutChanges)
@@ -342,6 +437,36 @@ TEST_F(Scanner, CancelInsideTheWalkDrainsTheWorkListWithoutChanges)
         EXPECT_EQ(g_calls[i].kind, (i - first) % 2 == 0 ? ScanEnteringDirectory : ScanDirectoryDone) << i;
     ASSERT_NE(FindTableDirectory(scratch_.path()), nullptr);
     EXPECT_EQ(FindTableDirectory(scratch_.path())->Count, 0);
+}
+
+// A folder the table records that cannot be listed any more (here: removed as the walk enters
+// it) counts as empty.
+TEST_F(Scanner, FolderThatCannotBeListedIsEmptied)
+{
+    Make({{"vanishing\\a.txt", 1}, {"vanishing\\b.txt", 2}});
+    ASSERT_EQ(RefreshFileInfoTable(nullptr), ScanCompleted);
+    ASSERT_EQ(InTable(), Live());
+    g_removeWhenEntering = scratch_ / "vanishing\\";
+    ASSERT_EQ(RefreshFileInfoTable(RecordingProgress), ScanCompleted);
+    EXPECT_EQ(GetFileAttributesA(g_removeWhenEntering.c_str()), INVALID_FILE_ATTRIBUTES);
+    DirContents* vanished = FindTableDirectory(g_removeWhenEntering);
+    ASSERT_NE(vanished, nullptr) << "its folder's listing still showed it";
+    EXPECT_EQ(vanished->Count, 0);
+}
+
+// The percentage after each directory: 100 once the bytes listed reach the drives' used
+// space, and when that space is 0 (it could not be told) from the first directory on.
+TEST(ScanPercent, RoundedShareOfTheUsedSpaceOr100)
+{
+    struct Case {
+        double done, total;
+        uint32_t percent;
+    } cases[] = {
+        {0, 0, 100}, {5, 0, 100}, {0, 100, 0}, {50, 200, 25}, {1, 3, 33},
+        {2, 3, 67},  {99.4, 100, 99}, {100, 100, 100}, {150, 100, 100},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScanPercent(c.done, c.total), c.percent) << c.done << " of " << c.total;
 }
 
 TEST_F(Scanner, WalkIsDepthFirstWithTheLastListedFolderFirst)
@@ -422,13 +547,9 @@ TEST_F(Scanner, LongPathsAreWarnedAboutOrSkipped)
 
     std::vector<BoxLook> boxes;
     {
-        DialogDriver driver([&](HWND box, int tick) {
-            if (tick != 0)
-                return;
-            boxes.push_back(LookAtBox(box));
-            Click(box, IDOK);
-        });
+        BoxRecorder recorder;
         ASSERT_EQ(RefreshFileInfoTable(nullptr), ScanCompleted);
+        boxes = recorder.looks;
     }
     ASSERT_EQ(boxes.size(), 1u) << "once for the one directory";
     EXPECT_EQ(boxes[0].text, "WARNING !!!  Too long file path encountered.\nRun Disk Recovery utility to check and recover you file system.");

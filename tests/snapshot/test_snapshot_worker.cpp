@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "app/setup_dirs.h"
+#include "app/settings/setup_dirs.h"
+#include "box_recorder.h"
 #include "dialog_driver.h"
 #include "resources/resource_ids.h"
 #include "scan_fixture.h"
@@ -17,6 +19,7 @@
 #include "snapshot_testing.h"
 #include "support/strings.h"
 #include "ui/kit.h"
+#include "ui/messages.h"
 #include "ui/progress.h"
 #include "ui_fixtures.h"
 
@@ -27,15 +30,30 @@ namespace {
 struct Script {
     HANDLE go = nullptr;        // the thread ends once this is set...
     bool untilCancel = false;   // ...or once the cancel event is
+    bool finishFirst = false;   // posts its finish notice before it waits
     DWORD exitCode = 0;
+    // What the thread does once it may end, before its finish notice: sends a command to
+    // this window, shows a warning box, or works on the table for workMs whatever it is told.
+    HWND sendTo = nullptr;
+    bool warn = false;
+    DWORD workMs = 0;
 };
 Script g_script;
 
 DWORD WINAPI ScriptedBody(LPVOID)
 {
     SnapshotWorker* worker = SnapshotWorker::Active;
+    if (g_script.finishFirst)
+        worker->Finished();
     WaitForSingleObject(g_script.untilCancel ? worker->CancelEvent : g_script.go, INFINITE);
-    worker->Finished();
+    if (g_script.sendTo != nullptr)
+        SendMessageA(g_script.sendTo, WM_COMMAND, ScanFinishedCommand, 0);
+    if (g_script.warn)
+        ShowWarning(TextId(IDS_PATH_TOO_LONG), nullptr);
+    for (DWORD start = GetTickCount(); GetTickCount() - start < g_script.workMs; Sleep(20))
+        FileTableWork++;
+    if (!g_script.finishFirst)
+        worker->Finished();
     return g_script.exitCode;
 }
 
@@ -46,8 +64,7 @@ public:
     {
         InitializeCriticalSection(&Lock);
         NotifyWindow = nullptr;
-        DWORD id;
-        return CreateThread(nullptr, 0, ScriptedBody, nullptr, 0, &id);
+        return CreateThread(nullptr, 0, ScriptedBody, nullptr, 0, &ThreadId);
     }
 };
 
@@ -152,14 +169,10 @@ TEST_F(Worker, FailedScanIsReportedOnceWhenCollected)
 
     std::vector<BoxLook> boxes;
     {
-        DialogDriver driver([&](HWND box, int tick) {
-            if (tick != 0)
-                return;
-            boxes.push_back(LookAtBox(box));
-            Click(box, IDOK);
-        });
+        BoxRecorder recorder;
         EXPECT_FALSE(worker.EnsureStarted()) << "a failed scan is not waited for";
         EXPECT_FALSE(worker.Result());
+        boxes = recorder.looks;
     }
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Error creating File Information Table");
@@ -167,9 +180,70 @@ TEST_F(Worker, FailedScanIsReportedOnceWhenCollected)
     EXPECT_EQ(worker.Thread, nullptr);
 }
 
+// Posts WM_NULL to the thread after timeoutMs unless the test is over by then: a wait that
+// only such a message ends had nothing to wake it.
+struct Watchdog {
+    DWORD thread;
+    HANDLE over;
+    bool fired;
+};
+
+DWORD WINAPI WatchdogBody(LPVOID context)
+{
+    Watchdog* watchdog = static_cast<Watchdog*>(context);
+    if (WaitForSingleObject(watchdog->over, 10000) == WAIT_TIMEOUT) {
+        watchdog->fired = true;
+        PostThreadMessageA(watchdog->thread, WM_NULL, 0, 0);
+    }
+    return 0;
+}
+
+DWORD WINAPI SetGoLater(LPVOID)
+{
+    Sleep(300);
+    SetEvent(g_script.go);
+    return 0;
+}
+
+static bool Notified(void* worker)
+{
+    return (static_cast<SnapshotWorker*>(worker)->Flags & WorkerNotified) != 0;
+}
+
+// A thread that has posted its finish notice but takes longer than Result's wait to end:
+// the notice stays, so the waiting loop still sees a finished worker and waits for the
+// thread itself, which wakes it when it ends.
+TEST_F(Worker, AWorkerSlowToEndAfterItsNoticeIsStillWaitedFor)
+{
+    HWND window = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    g_script.finishFirst = true;
+    ScriptedWorker worker;
+    ASSERT_TRUE(worker.Start());
+    ASSERT_TRUE(PumpUntil(Notified, &worker, 10000));
+    EXPECT_FALSE(worker.Result()) << "the thread has not ended yet";
+    EXPECT_NE(worker.Flags & WorkerNotified, 0) << "its notice is kept";
+    EXPECT_NE(worker.Thread, nullptr);
+
+    Watchdog watchdog = {GetCurrentThreadId(), CreateEventA(nullptr, TRUE, FALSE, nullptr), false};
+    DWORD id;
+    HANDLE watcher = CreateThread(nullptr, 0, WatchdogBody, &watchdog, 0, &id);
+    HANDLE setter = CreateThread(nullptr, 0, SetGoLater, nullptr, 0, &id);
+    EXPECT_TRUE(worker.WaitWithProgress(window));
+    SetEvent(watchdog.over);
+    WaitForSingleObject(watcher, 20000);
+    WaitForSingleObject(setter, 20000);
+    CloseHandle(watcher);
+    CloseHandle(setter);
+    CloseHandle(watchdog.over);
+    EXPECT_FALSE(watchdog.fired) << "the wait ended with the thread, not with a stray message";
+    EXPECT_EQ(worker.Flags, WorkerFinishedOk);
+    EXPECT_EQ(worker.Thread, nullptr);
+    DestroyWindow(window);
+}
+
 TEST_F(Worker, StopTerminatesAWorkerThatDoesNotEnd)
 {
-    ScriptedWorker worker; // waits for go, which never comes
+    ScriptedWorker worker; // waits for go, which never comes, and does nothing else
     ASSERT_TRUE(worker.Start());
     HANDLE thread = Keep(worker);
     worker.Stop();
@@ -177,6 +251,94 @@ TEST_F(Worker, StopTerminatesAWorkerThatDoesNotEnd)
     EXPECT_EQ(worker.Flags, 0);
     EXPECT_EQ(worker.Thread, nullptr);
     worker.Stop(); // a second stop has nothing to do
+}
+
+// Closes the worker's box when the timer fires, as a user who reads it for a while would.
+HWND g_workerBox;
+void CALLBACK AnswerWorkerBox(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    PostMessageA(g_workerBox, WM_COMMAND, IDOK, 0);
+}
+
+static bool WorkerShowsABox(void*)
+{
+    g_workerBox = DialogOfAnotherThread();
+    return g_workerBox != nullptr;
+}
+
+static bool SendIsWaiting(void*)
+{
+    return (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0;
+}
+
+// Counts the worker's command at a window of this thread.
+int g_received;
+LRESULT CALLBACK ReceiverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COMMAND && wParam == ScanFinishedCommand)
+        g_received++;
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// A worker that is told to stop while it waits for this thread, or for its user, or while it
+// still works, answers: it is waited for, with messages dispatched, and ends by itself.
+TEST_F(Worker, StopWaitsForAWorkerThatAnswers)
+{
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = ReceiverProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "NorvoTestReceiver";
+    RegisterClassA(&windowClass);
+    HWND receiver = CreateWindowA("NorvoTestReceiver", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(receiver, nullptr);
+    EnsureKitClasses();
+
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;    // the script
+        std::function<void()> beforeStop; // brings the worker where the case wants it
+    } cases[] = {
+        {"sending its last command to this thread",
+         [&] { g_script.sendTo = receiver; },
+         [&] {
+             SetEvent(g_script.go);
+             DWORD start = GetTickCount();
+             while (!SendIsWaiting(nullptr) && GetTickCount() - start < 10000)
+                 Sleep(10);
+             ASSERT_TRUE(SendIsWaiting(nullptr));
+         }},
+        {"showing a box that its user answers after the stop's wait",
+         [&] { g_script.warn = true; },
+         [&] {
+             SetEvent(g_script.go);
+             ASSERT_TRUE(PumpUntil(WorkerShowsABox, nullptr, 10000));
+             SetTimer(nullptr, 0, 5500, AnswerWorkerBox);
+         }},
+        {"still at work on the table past the stop's wait",
+         [&] { g_script.workMs = 6000; },
+         [&] { SetEvent(g_script.go); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_received = 0;
+        HANDLE go = g_script.go;
+        ResetEvent(go);
+        g_script = Script();
+        g_script.go = go;
+        g_script.exitCode = 7;
+        c.arrange();
+        ScriptedWorker worker;
+        ASSERT_TRUE(worker.Start());
+        HANDLE thread = Keep(worker);
+        c.beforeStop();
+        worker.Stop();
+        EXPECT_EQ(ExitCodeOf(thread), 7u) << "it ended by itself, it was not terminated";
+        EXPECT_EQ(worker.Thread, nullptr);
+        EXPECT_EQ(g_received, g_script.sendTo != nullptr ? 1 : 0);
+    }
+    DestroyWindow(receiver);
 }
 
 TEST_F(Worker, StopLetsACancelledWorkerEnd)
@@ -438,6 +600,73 @@ TEST_F(CancelledSnapshot, CancelledSnapshotWritesNothing)
     EXPECT_EQ(ProgressWindow, nullptr);
 }
 
+// The boxes of other threads than this one, answered from a timer of this thread while it
+// waits for the worker.
+struct OtherThreadBoxes {
+    std::vector<HWND> boxes;
+    std::vector<BoxLook> looks;
+    std::vector<DWORD> threads;
+};
+OtherThreadBoxes g_otherBoxes;
+
+void CALLBACK AnswerOtherThreadBox(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND box = DialogOfAnotherThread();
+    if (box == nullptr)
+        return;
+    for (HWND seen : g_otherBoxes.boxes) {
+        if (seen == box)
+            return; // answered already, on its way out
+    }
+    g_otherBoxes.boxes.push_back(box);
+    g_otherBoxes.looks.push_back(LookAtBox(box));
+    g_otherBoxes.threads.push_back(GetWindowThreadProcessId(box, nullptr));
+    Click(box, IDOK);
+}
+
+// The long-path warning is the one window the worker shows itself: it comes up on the worker's
+// thread while this thread waits for it under the progress window, and once it is answered the
+// scan goes on to its end.
+TEST_F(Snapshot, LongPathWarningComesFromTheWorkerThread)
+{
+    LongPathFolder listed(scratch_.path(), 'L', 256, {"a", "toolong"});
+    ASSERT_TRUE(listed.made());
+    ASSERT_TRUE(OpenProgress(RecordingSnapshotProc, "snapshot"));
+    g_otherBoxes = OtherThreadBoxes();
+    SnapshotWorker worker;
+    ASSERT_TRUE(worker.Start());
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, AnswerOtherThreadBox);
+    EXPECT_TRUE(worker.WaitWithProgress(ProgressWindow));
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(worker.Flags, WorkerFinishedOk);
+    ASSERT_EQ(g_otherBoxes.looks.size(), 1u);
+    EXPECT_EQ(g_otherBoxes.looks[0].text, "WARNING !!!  Too long file path encountered.\nRun Disk Recovery utility "
+                                          "to check and recover you file system.");
+    EXPECT_EQ(g_otherBoxes.looks[0].caption, "Norvo Setup Program");
+    EXPECT_NE(g_otherBoxes.threads[0], GetCurrentThreadId());
+}
+
+// The store fails on a full disk after a scan that succeeded: the store's message, no
+// snapshot, and NORVO.FIT written all the same.
+TEST_F(Snapshot, StoreWriteErrorKeepsTheTable)
+{
+    ASSERT_TRUE(monitorKey_.SetDir(FullDiskDir()));
+    std::vector<std::string> texts;
+    {
+        BoxRecorder recorder(&ProgressWindow);
+        EXPECT_FALSE(Take());
+        texts = recorder.texts();
+    }
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rfind("Error writing ", 0), 0u) << texts[0];
+    EXPECT_NE(texts[0].find("CHMSYSST.DAT file"), std::string::npos) << texts[0];
+    EXPECT_EQ(g_seen.scanFinished, 1);
+    EXPECT_EQ(ProgressWindow, nullptr);
+    ParsedTable parsed = ParseFileTable(ReadFileBytes(scratch_ / "NORVO.FIT"));
+    EXPECT_EQ(parsed.error, "") << "NORVO.FIT is saved whatever became of the store";
+    EXPECT_EQ(parsed.roots.size(), 1u);
+}
+
 TEST_F(Snapshot, NoChangeMonitorFolderNoSnapshot)
 {
     // A folder below a file cannot be made.
@@ -445,15 +674,11 @@ TEST_F(Snapshot, NoChangeMonitorFolderNoSnapshot)
     ASSERT_TRUE(monitorKey_.SetDir(scratch_ / "blocked\\CHGMON"));
     std::vector<std::string> texts;
     {
-        DialogDriver driver([&](HWND dialog, int tick) {
-            if (tick != 0)
-                return;
-            texts.push_back(LookAtBox(dialog).text);
-            Click(dialog, IDOK);
-        });
+        BoxRecorder recorder;
         EXPECT_FALSE(Take());
+        texts = recorder.texts();
     }
-    // The folder's own error is the placement's to show; the snapshot adds none.
+    // The folder's own error is EnsureChangeMonitorDir's to show; the snapshot adds none.
     EXPECT_LE(texts.size(), 1u);
     for (const std::string& text : texts) {
         EXPECT_EQ(text.find("CHMSYSST.DAT"), std::string::npos) << text;

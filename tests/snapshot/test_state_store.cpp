@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
-#include "dialog_driver.h"
+#include "app/settings/settings.h"
+#include "box_recorder.h"
 #include "kit_helpers.h"
 #include "objects/buffered_stream.h"
 #include "objects/resource_file_reader.h"
@@ -20,7 +20,6 @@
 #include "snapshot/snapshot_worker.h"
 #include "snapshot/state_store.h"
 #include "snapshot_testing.h"
-#include "ui_fixtures.h"
 
 namespace {
 
@@ -404,15 +403,9 @@ protected:
         SnapshotWorker worker;
         EXPECT_TRUE(worker.Start());
         PumpUntil([](void* w) { return !static_cast<SnapshotWorker*>(w)->IsRunning(); }, &worker, 60000);
-        std::vector<BoxLook> boxes;
-        DialogDriver driver([&](HWND box, int tick) {
-            if (tick != 0)
-                return;
-            boxes.push_back(LookAtBox(box));
-            Click(box, IDOK);
-        });
+        BoxRecorder recorder;
         *result = WriteStateStore(worker, nullptr, monitorDir.c_str());
-        return boxes;
+        return recorder.looks;
     }
 };
 
@@ -438,6 +431,21 @@ TEST_F(StoreMessages, StoreThatCannotBeCreatedIsNamedByItsPath)
     EXPECT_FALSE(result);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Error creating C:\\nf\\CHMSYSST.DAT file");
+}
+
+// A disk that fills up under the store: the write error, named by the store's path.
+TEST_F(StoreMessages, StoreThatCannotBeWrittenIsNamedByItsPath)
+{
+    EXPECT_EQ(StoreSystemState((FullDiskDir() + "CHMSYSST.DAT").c_str(), nullptr), StoreWriteError);
+    bool result = true;
+    std::vector<BoxLook> boxes = Store(FullDiskDir(), &result);
+    EXPECT_FALSE(result);
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string& text = boxes[0].text;
+    EXPECT_EQ(text.rfind("Error writing ", 0), 0u) << text;
+    const std::string end = "\\CHMSYSST.DAT file";
+    ASSERT_GT(text.size(), end.size());
+    EXPECT_EQ(text.substr(text.size() - end.size()), end) << text;
 }
 
 TEST_F(StoreMessages, SuccessShowsNothing)

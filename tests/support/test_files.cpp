@@ -124,6 +124,38 @@ TEST(Files, DiskSpace)
     EXPECT_EQ(DiskFreeOfDrive(1) == -1, DiskFree("A:\\") == -1);
 }
 
+TEST(Files, SamePathHoweverItIsWritten)
+{
+    ScratchDir dir;
+    const std::string folder = dir / "Long Folder Name";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((dir / "Other").c_str(), nullptr));
+    char shortForm[MAX_PATH];
+    DWORD length = GetShortPathNameA(folder.c_str(), shortForm, sizeof shortForm);
+    ASSERT_GT(length, 0u);
+    ASSERT_STRNE(shortForm, folder.c_str()) << "the folder needs a short name of its own";
+    struct Case {
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        {folder, folder + "\\", true},
+        {folder, std::string(shortForm) + "\\", true},
+        {folder + "\\.", folder, true},
+        {dir / "Other\\..\\Long Folder Name", folder, true},
+        {dir / "Other/../LONG FOLDER NAME", folder, true},
+        {folder, dir / "Other", false},
+        {folder + "\\Below", folder, false},
+        {dir / "Missing", dir / "Missing\\", true},
+        {dir / "Missing", dir / "Missing2", false},
+        {folder, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.a + " | " + c.b);
+        EXPECT_EQ(SamePath(c.a.c_str(), c.b.c_str()), c.same);
+        EXPECT_EQ(SamePath(c.b.c_str(), c.a.c_str()), c.same);
+    }
+}
+
 TEST(Files, DeleteMoveAndAttributes)
 {
     ScratchDir dir;

@@ -69,11 +69,6 @@ std::string WindowText(HWND window)
     return text;
 }
 
-std::string ItemText(HWND dialog, int id)
-{
-    return WindowText(GetDlgItem(dialog, id));
-}
-
 void Click(HWND dialog, int id)
 {
     SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0);

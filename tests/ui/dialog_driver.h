@@ -35,7 +35,6 @@ private:
 HWND ActiveDialogOfThread(HWND ignored = nullptr);
 
 std::string WindowText(HWND window);
-std::string ItemText(HWND dialog, int id);
 // Presses a button as a click would.
 void Click(HWND dialog, int id);
 // A key as the dialog manager sees it (Escape, Enter).

@@ -1,5 +1,5 @@
 // The rules that shorten texts and paths to a width, on fixed character extents (portable:
-// no Win32, so they also run natively).
+// no Win32, so tests/native builds them too and they run under the sanitizers).
 
 #include <gtest/gtest.h>
 

@@ -309,6 +309,86 @@ TEST_F(ShowMessageTest, WhileTheProgressWindowIsOpenItOwnsTheBox)
     EXPECT_TRUE(IsWindowEnabled(background_.window()));
 }
 
+// A box another thread shows (the snapshot worker's warning), while this thread shows one.
+struct OtherThreadsBox {
+    DWORD thread = 0;
+    HWND box = nullptr;
+};
+
+BOOL CALLBACK FindBoxOfThread(HWND window, LPARAM param)
+{
+    OtherThreadsBox* other = (OtherThreadsBox*)param;
+    char className[16];
+    if (GetWindowThreadProcessId(window, nullptr) == other->thread && IsWindowVisible(window)
+        && GetClassNameA(window, className, sizeof className)
+        && lstrcmpA(className, "#32770") == 0) {
+        other->box = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+DWORD WINAPI WarnFromAnotherThread(LPVOID)
+{
+    return (DWORD)ShowWarning("From the worker", nullptr);
+}
+
+// Boxes of two threads that end in the other order than they began leave MessageOwner as it
+// was: a box after the progress window has gone still comes up over the background window.
+TEST_F(ShowMessageTest, BoxesOfTwoThreadsLeaveTheMessageOwnerAlone)
+{
+    EnsureKitClasses();
+    HWND previous = SetMessageOwner(background_.window());
+    HWND other = CreateWindowA("Static", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+    ASSERT_TRUE(OpenProgress(nullptr, "Working"));
+    OtherThreadsBox worker;
+    HANDLE thread = CreateThread(nullptr, 0, WarnFromAnotherThread, nullptr, 0, &worker.thread);
+    ASSERT_NE(thread, nullptr);
+    // This thread answers what the other sends (its box disables the background window).
+    for (DWORD start = GetTickCount(); worker.box == nullptr && GetTickCount() - start < 10000;) {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&message);
+        EnumWindows(FindBoxOfThread, (LPARAM)&worker);
+        Sleep(10);
+    }
+    ASSERT_NE(worker.box, nullptr);
+
+    // The other thread's box ends first, then this thread's.
+    {
+        DialogDriver driver([&](HWND box, int tick) {
+            if (tick == 0)
+                PostMessageA(worker.box, WM_COMMAND, IDOK, 0);
+            else if (WaitForSingleObject(thread, 0) == WAIT_OBJECT_0)
+                Click(box, IDOK);
+        });
+        driver.Ignore(ProgressWindow);
+        EXPECT_EQ(ShowError("From this thread", other), IDOK);
+    }
+    DWORD workerResult = 0;
+    GetExitCodeThread(thread, &workerResult);
+    CloseHandle(thread);
+    EXPECT_EQ(workerResult, (DWORD)IDOK);
+    CloseProgress();
+
+    HWND owner = nullptr;
+    int result;
+    {
+        DialogDriver driver([&](HWND box, int tick) {
+            if (tick != 0)
+                return;
+            owner = GetWindow(box, GW_OWNER);
+            Click(box, IDOK);
+        });
+        result = ShowError("After the progress window", nullptr);
+    }
+    EXPECT_EQ(result, IDOK) << "the box came up";
+    EXPECT_EQ(owner, background_.window());
+    EXPECT_EQ(SetMessageOwner(previous), background_.window());
+    DestroyWindow(other);
+}
+
 TEST_F(ShowMessageTest, PathMessageShowsAPercentSignOfThePath)
 {
     BoxLook look;

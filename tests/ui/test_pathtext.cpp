@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <windows.h>
 
@@ -59,8 +60,15 @@ TEST_F(FixedFont, FitTextToWidthOnLongTexts)
 TEST(FitPathToWidth, WithoutAContextMeasuresOnTheScreen)
 {
     std::string path = "C:\\Program Files\\Ostrand Norvo\\Some Folder\\Another\\NORVO.FIT";
+    // A width that holds the drive, the dots, a folder and the name in the screen's font,
+    // whatever that font is; the whole path is wider.
+    const char* room = "C:\\...\\Another\\NORVO.FIT";
+    HDC screen = GetDC(nullptr);
+    SIZE extent = {};
+    GetTextExtentPoint32A(screen, room, (int)strlen(room), &extent);
+    ReleaseDC(nullptr, screen);
     std::string buffer = path;
-    FitPathToWidth(nullptr, 120, &buffer[0]);
+    FitPathToWidth(nullptr, extent.cx, &buffer[0]);
     std::string result = buffer.c_str();
     EXPECT_LT(result.size(), path.size());
     EXPECT_EQ(result.compare(0, 3, "C:\\"), 0) << result;
@@ -91,6 +99,23 @@ TEST(SetPathText, SetsOnlyAChangedText)
     std::string tooLong(400, 'x');
     EXPECT_TRUE(SetPathText(control, tooLong.c_str()));
     DestroyWindow(control);
+}
+
+// A dialog without the item, or no window at all: nothing is measured, nothing is set.
+TEST(SetPathText, MissingControlChangesNothing)
+{
+    HWND dialog = CreateWindowA("Static", "dialog", WS_POPUP, 0, 0, 120, 20, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(dialog, nullptr);
+    const char* path = "C:\\Program Files\\Ostrand Norvo\\Some Folder\\NORVO.FIT";
+    EXPECT_FALSE(SetPathText(nullptr, path));
+    EXPECT_FALSE(SetPathText(GetDlgItem(dialog, 7010), path));
+    SetDlgItemPathText(dialog, 7010, path);
+    char shown[260] = "";
+    GetWindowTextA(dialog, shown, sizeof(shown));
+    EXPECT_STREQ(shown, "dialog");
+    DestroyWindow(dialog);
+    EXPECT_FALSE(SetPathText(dialog, path)) << "a window that is gone";
 }
 
 std::string Expand(MessageRef message, const std::string& pathList, int width = 10000)

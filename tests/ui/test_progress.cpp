@@ -185,7 +185,10 @@ TEST_F(Progress, PercentagesArePassedToTheBackground)
     EXPECT_EQ(BarValue(), -1);
 }
 
-TEST_F(Progress, AdvancingWithinOnePercentIsNotPassedOn)
+// Our own saving, not a rule of the progress window: the bar and the slide panel take a
+// repeated value without a change, but each value passed on pumps the window's messages, a
+// server round trip per chunk of a long extraction. So AdvanceProgress passes on only a new one.
+TEST_F(Progress, AdvancingWithinOnePercentIsNotPassedOnAsOurOwnSaving)
 {
     SetProgressRange(0, 1000);
     AdvanceProgress(1);
@@ -194,6 +197,50 @@ TEST_F(Progress, AdvancingWithinOnePercentIsNotPassedOn)
     AdvanceProgress(4);
     EXPECT_EQ(BarValue(), 1);
     EXPECT_EQ(BackgroundPercents(), (std::vector<int>{-1, 0, 1}));
+}
+
+// Paced work: after a pause the window hears at once; within a burst it hears at most once a
+// pace interval (the bound comes from the burst's own duration, so a slow machine only
+// loosens it); the end of the range always shows, with the last text of the line.
+TEST_F(Progress, PacedWorkTellsTheWindowAtMostOnceAPaceAndAlwaysAtTheEnd)
+{
+    SetProgressRange(0, 1000);
+    Sleep(2 * ProgressPaceMs);
+    EXPECT_TRUE(PaceProgress(100)) << "a pause has passed";
+    EXPECT_EQ(BarValue(), 10);
+    size_t before = BackgroundPercents().size();
+
+    int told = 0;
+    DWORD start = GetTickCount();
+    for (int i = 0; i < 80; i++) {
+        char name[32];
+        wsprintfA(name, "C:\\NORVO\\FILE%02d.DLL", i);
+        PaceProgressText(name);
+        told += PaceProgress(10) ? 1 : 0;
+    }
+    DWORD elapsed = GetTickCount() - start;
+    int allowed = (int)(elapsed / ProgressPaceMs) + 1;
+    EXPECT_LE(told, allowed) << elapsed << " ms";
+    EXPECT_LE((int)(BackgroundPercents().size() - before), allowed) << elapsed << " ms";
+
+    EXPECT_TRUE(PaceProgress(100)) << "the end of the range";
+    EXPECT_EQ(BarValue(), 100);
+    EXPECT_EQ(BackgroundPercents().back(), 100);
+    EXPECT_EQ(ItemText(ProgressWindow, IDC_PROGRESS_TEXT), "C:\\NORVO\\FILE79.DLL");
+}
+
+TEST_F(Progress, PacedTextShowsAtOnceAfterAPauseAndGivesWayToAPlainText)
+{
+    SetProgressPercent(-1); // no range
+    Sleep(2 * ProgressPaceMs);
+    PaceProgressText("C:\\NORVO\\FIRST.DLL");
+    EXPECT_EQ(ItemText(ProgressWindow, IDC_PROGRESS_TEXT), "C:\\NORVO\\FIRST.DLL");
+    PaceProgressText("C:\\NORVO\\SECOND.DLL"); // shown or held: either way a plain text wins
+    SetProgressText("Almost done", nullptr);
+    Sleep(2 * ProgressPaceMs);
+    EXPECT_TRUE(PaceProgress(0)) << "without a range only the clock counts";
+    EXPECT_EQ(ItemText(ProgressWindow, IDC_PROGRESS_TEXT), "Almost done");
+    EXPECT_EQ(BarValue(), -1);
 }
 
 TEST_F(Progress, UnchangedValueNeitherRepaintsNorNotifies)
@@ -313,9 +360,29 @@ TEST_F(Progress, CancelQuestionCanBeReplaced)
     EXPECT_FALSE(CancelRequested);
 }
 
+// Closing the progress window gives the background back the state it had: a modal dialog
+// over it (the wizard between its pages) keeps it disabled until the dialog ends.
+TEST(ProgressClosed, BackgroundKeepsTheStateItHadBefore)
+{
+    EnsureKitClasses();
+    StandInBackground background;
+    for (bool enabledBefore : {true, false}) {
+        SCOPED_TRACE(enabledBefore ? "enabled before" : "disabled by a modal dialog");
+        EnableWindow(background.window(), enabledBefore);
+        ASSERT_TRUE(OpenProgress(nullptr, "Installing Norvo ..."));
+        EXPECT_FALSE(IsWindowEnabled(background.window()));
+        CloseProgress();
+        EXPECT_EQ(IsWindowEnabled(background.window()) != FALSE, enabledBefore);
+    }
+}
+
+// With no progress window nothing reaches the background window: a percentage comes back as
+// given, not as the background's answer.
 TEST(ProgressClosed, OperationsWithoutAWindowDoNothing)
 {
     ASSERT_EQ(ProgressWindow, nullptr);
+    StandInBackground background;
+    background.answer = 77;
     EXPECT_EQ(SetProgressPercent(42), 42);
     SetProgressRange(0, 10);
     AdvanceProgress(5);
@@ -323,6 +390,7 @@ TEST(ProgressClosed, OperationsWithoutAWindowDoNothing)
     SetProgressTitle("title");
     CloseProgress();
     EXPECT_EQ(ProgressWindow, nullptr);
+    EXPECT_TRUE(background.values.empty()) << background.values.size() << " values passed on";
 }
 
 // The kit's other controls.

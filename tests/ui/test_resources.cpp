@@ -38,8 +38,11 @@ TEST(Resources, EveryIdOfTheHeaderExists)
         SCOPED_TRACE(entry.name);
         std::string name = entry.name;
         if (name.compare(0, 4, "IDS_") == 0) {
+            // The *_WIDE texts show 64-bit addresses: only the x86_64 build has them.
+            bool wide = name.size() > 5 && name.compare(name.size() - 5, 5, "_WIDE") == 0;
             char text[16];
-            EXPECT_GT(LoadStringA(Self(), entry.id, text, sizeof(text)), 0);
+            EXPECT_EQ(LoadStringA(Self(), entry.id, text, sizeof(text)) > 0,
+                      !wide || sizeof(void*) == 8);
         } else if (name.compare(0, 4, "IDD_") == 0) {
             EXPECT_NE(FindResourceA(Self(), MAKEINTRESOURCEA(entry.id), (LPCSTR)RT_DIALOG), nullptr);
         } else {
@@ -245,12 +248,7 @@ class Surface {
 public:
     Surface(int width, int height) : width_(width), height_(height)
     {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
+        BITMAPINFO info = TrueColourInfo(width, height);
         dc_ = CreateCompatibleDC(nullptr);
         section_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, (void**)&bits_, nullptr, 0);
         previous_ = SelectObject(dc_, section_);
@@ -377,11 +375,11 @@ TEST(DrawDIB, DeepBitmapsAndLongTables)
     EXPECT_NE(DrawDIB(deep.dc(), 0, 0, nullptr, nullptr, IDB_TEST_DEEP, -1, -1), nullptr);
     EXPECT_EQ(deep.pixels(), (std::vector<uint32_t>{0xFFFFFF, 0x000000, 0x808080,
                                                    0x0000FF, 0x00FF00, 0xFF0000}));
+    // Its palette has no colours; a system that makes no palette of 0 entries gives none.
     HPALETTE none = LoadDIBPalette(IDB_TEST_DEEP, nullptr);
-    if (none != nullptr) {
-        EXPECT_EQ(GetPaletteEntries(none, 0, 0, nullptr), 0u);
+    EXPECT_EQ(none != nullptr ? GetPaletteEntries(none, 0, 0, nullptr) : 0u, 0u);
+    if (none != nullptr)
         DeleteObject(none);
-    }
 
     RECT rect;
     HPALETTE palette = LoadDIBPalette(IDB_TEST_LONG_TABLE, &rect);

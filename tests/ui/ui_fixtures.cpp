@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string.h>
 
+#include "testbed.h"
 #include "ui/controls.h"
 #include "ui/kit.h"
 
@@ -111,8 +112,7 @@ BoxLook LookAtBox(HWND box)
     char text[1100];
     GetWindowTextA(box, text, sizeof(text));
     look.caption = text;
-    GetDlgItemTextA(box, 100, text, sizeof(text));
-    look.text = text;
+    look.text = ItemText(box, 100);
     std::vector<HWND> buttons;
     EnumChildWindows(box, CollectButton, (LPARAM)&buttons);
     for (HWND button : buttons) {
@@ -139,15 +139,17 @@ BoxLook LookAtBox(HWND box)
 
 RECT DialogUnitsToPixels(HWND box, int x, int y, int width, int height)
 {
-    RECT rect = {x, y, x + width, y + height};
-    MapDialogRect(box, &rect);
-    return rect;
+    // As the dialog manager places a template's control: origin and size are scaled each on
+    // its own, so the right edge is left + scaled width, not the scaled right edge (the two
+    // differ by a pixel under some fonts).
+    RECT origin = {x, y, 0, 0}, size = {width, height, 0, 0};
+    MapDialogRect(box, &origin);
+    MapDialogRect(box, &size);
+    return {origin.left, origin.top, origin.left + size.left, origin.top + size.top};
 }
 
-std::vector<uint32_t> CaptureScreen(const RECT& rect)
+BITMAPINFO TrueColourInfo(int width, int height)
 {
-    int width = rect.right - rect.left, height = rect.bottom - rect.top;
-    std::vector<uint32_t> pixels(size_t(width) * height);
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
     info.bmiHeader.biWidth = width;
@@ -155,6 +157,14 @@ std::vector<uint32_t> CaptureScreen(const RECT& rect)
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+std::vector<uint32_t> CaptureScreen(const RECT& rect)
+{
+    int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    std::vector<uint32_t> pixels(size_t(width) * height);
+    BITMAPINFO info = TrueColourInfo(width, height);
     void* bits = nullptr;
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);

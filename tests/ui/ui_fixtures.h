@@ -48,6 +48,10 @@ BoxLook LookAtBox(HWND box);
 // The client rectangle of a rectangle in the box's dialog units.
 RECT DialogUnitsToPixels(HWND box, int x, int y, int width, int height);
 
+// The header of a 32-bit top-down true-colour bitmap (top row first, no colour table), for
+// sections to draw into and for GetDIBits.
+BITMAPINFO TrueColourInfo(int width, int height);
+
 // The screen's pixels in rect (screen co-ordinates) as 0x00RRGGBB, top row first.
 std::vector<uint32_t> CaptureScreen(const RECT& rect);
 // A window's client area on the screen.

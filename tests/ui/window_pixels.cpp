@@ -3,19 +3,14 @@
 #include "window_pixels.h"
 
 #include "ui/dib.h"
+#include "ui_fixtures.h"
 
 namespace {
 
 // A 32-bit top-down section for a context compatible with reference; bits receives its pixels.
 HBITMAP TrueColourSection(HDC reference, int width, int height, void** bits)
 {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = TrueColourInfo(width, height);
     return CreateDIBSection(reference, &info, DIB_RGB_COLORS, bits, nullptr, 0);
 }
 

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "archive/archive_directory.h"
@@ -22,6 +23,8 @@ namespace {
 const uint32_t kFramingSize = VolumeHeaderSize + VolumeTrailerSize;
 // The kit's streams address a volume with 32-bit signed positions.
 const uint64_t kLargestVolume = 0x7FFFFFFF;
+// Added to a volume's name while it is written.
+const char kPartialSuffix[] = ".partial";
 
 // One file of the manifest, ready to be placed: its stored form (file header, then the file
 // bytes or the blocks) and its block sizes when compressed.
@@ -305,20 +308,34 @@ bool BuildArchive(const Manifest& manifest, const BuildOptions& options, BuildRe
         return false;
     }
 
+    // The volumes' names, and no folder or other non-file in the way of any of them.
+    std::vector<std::string> names;
+    for (unsigned volume = 1; volume <= info.LastVolumeNumber; volume++) {
+        char path[VolumePathSize];
+        if (!VolumeFileName(firstPath.c_str(), info, volume, path)
+            || strlen(path) + sizeof kPartialSuffix > VolumePathSize) {
+            *error = "the output path " + firstPath + " is too long";
+            return false;
+        }
+        if (PathExists(path) && !IsRegularFile(path)) {
+            *error = std::string(path) + ": is in the way, and not a file norpack replaces";
+            return false;
+        }
+        names.push_back(path);
+    }
+
+    // Each volume is written under a name of its own and takes its real name only once all
+    // are written: a failed build leaves an earlier set in the folder as it was.
     VolumeWriter data(files, entryFile);
     std::vector<std::string> written;
     for (unsigned volume = 1; volume <= info.LastVolumeNumber; volume++) {
-        char path[VolumePathSize];
-        if (!VolumeFileName(firstPath.c_str(), info, volume, path)) {
-            *error = "the output path " + firstPath + " is too long";
-            RemoveVolumes(written);
-            return false;
-        }
-        written.push_back(path);
+        std::string path = names[volume - 1] + kPartialSuffix;
         bool writtenWell;
         int32_t failure;
         {
-            FileStream stream(path, CreateReadWrite | ShareNone);
+            FileStream stream(path.c_str(), CreateReadWrite | ShareNone);
+            if (stream.Status == StreamOk)
+                written.push_back(path);
             uint32_t dataEnd = layout.DataEnd[volume - 1];
             uint8_t placeholder[VolumeHeaderSize] = {};
             stream.Write(placeholder, sizeof placeholder);
@@ -335,10 +352,31 @@ bool BuildArchive(const Manifest& manifest, const BuildOptions& options, BuildRe
             failure = stream.ErrorInfo;
         }
         if (!writtenWell) {
-            *error = std::string(path) + ": cannot write (" + ErrorText(failure) + ")";
+            *error = path + ": cannot write (" + ErrorText(failure) + ")";
             RemoveVolumes(written);
             return false;
         }
+    }
+    for (size_t i = 0; i < names.size(); i++) {
+        if (!RenameFile(written[i].c_str(), names[i].c_str())) {
+            *error = written[i] + ": cannot be renamed to " + names[i];
+            if (i != 0)
+                *error += "; the folder holds a mix of the earlier set and this one";
+            RemoveVolumes(std::vector<std::string>(written.begin() + (long)i, written.end()));
+            return false;
+        }
+    }
+
+    // A later reader of the folder must not take volumes of an earlier, larger set for part
+    // of this one: of norpack's own volume names (SETUP.I02 to SETUP.I98, SETUP.IRF), the
+    // regular files this set has not written go.
+    VolumeInfo largest = {1, 0, 0, (uint8_t)MaxVolumes};
+    for (unsigned volume = 2; volume <= MaxVolumes; volume++) {
+        char path[VolumePathSize];
+        if (VolumeFileName(firstPath.c_str(), largest, volume, path)
+            && std::find(names.begin(), names.end(), path) == names.end()
+            && IsRegularFile(path) && RemoveFile(path))
+            result->RemovedVolumes++;
     }
     result->Volumes = info.LastVolumeNumber;
     return true;

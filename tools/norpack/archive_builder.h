@@ -27,11 +27,15 @@ struct BuildResult {
     unsigned Volumes = 0;
     uint64_t OriginalBytes = 0;    // of the source files
     uint64_t StoredBytes = 0;      // of the stored files, headers included
+    unsigned RemovedVolumes = 0;   // volumes of an earlier, larger set removed from the folder
 };
 
 enum { MaxVolumes = 99 }; // SETUP.I99: more would not be an 8.3 name
 
-// False with *error (naming the manifest line or the volume) when anything fails; volumes
-// written before the failure are removed again.
+// Each volume is written as NAME.partial and renamed once all are written; then the regular
+// files among SETUP.I02 ... SETUP.I98 and SETUP.IRF that the new set does not have (volumes
+// of an earlier, larger build) are removed. False with *error (naming the manifest line or
+// the volume) when anything fails: what was written is removed again, and up to the renaming
+// the folder's files are as they were.
 bool BuildArchive(const Manifest& manifest, const BuildOptions& options, BuildResult* result,
                   std::string* error);

@@ -31,7 +31,7 @@ bool ArchiveSet::Open(const char* path, std::string* error)
     if (IsDirectory(path)) {
         if (!FirstPath.empty() && FirstPath.back() != '/' && FirstPath.back() != '\\')
             FirstPath += PathSeparator;
-        FirstPath += "SETUP.I01";
+        FirstPath = PathInExistingCase(FirstPath + "SETUP.I01");
     }
     FileStream stream(FirstPath.c_str(), OpenRead | ShareRead);
     if (stream.Status != StreamOk) {
@@ -84,7 +84,7 @@ std::string ArchiveSet::VolumePath(unsigned number) const
     char path[VolumePathSize];
     if (!VolumeFileName(FirstPath.c_str(), First.Info, number, path))
         return std::string();
-    return path;
+    return PathInExistingCase(path);
 }
 
 bool ArchiveSet::Frame(unsigned number, VolumeFrame* frame, std::string* error)
@@ -133,7 +133,7 @@ std::string ArchiveSet::Describe(int32_t index)
         text += std::string(DestinationWord(entry->Destination())) + " ";
     else
         text += "kind " + NumberText(entry->Kind) + " ";
-    return text + (entry->Name != nullptr ? entry->Name : "") + ")";
+    return text + PrintableText(entry->Name) + ")";
 }
 
 bool ArchiveSet::DataEnd(int32_t index, unsigned volume, uint32_t* end, std::string* error)
@@ -206,6 +206,111 @@ bool ArchiveSet::Locate(int32_t index, std::vector<DataPiece>* pieces, std::stri
         volume++;
         position = VolumeHeaderSize;
     }
+}
+
+bool ArchiveSet::FollowsOn(int32_t index, const std::vector<DataPiece>& pieces,
+                           unsigned* volume, uint32_t* end, std::string* error)
+{
+    ArchiveEntry* entry = Directory->Entry(index);
+    VolumeFrame frame;
+    if (!Frame(*volume, &frame, error))
+        return false;
+    bool full = *end == frame.IndexPos;
+    bool follows = (entry->Disk == *volume && entry->Offset == *end)
+        || (full && entry->Disk == *volume + 1 && entry->Offset == VolumeHeaderSize);
+    if (!follows) {
+        std::string where = "volume " + NumberText(entry->Disk) + ", offset "
+            + NumberText(entry->Offset);
+        std::string previous = "volume " + NumberText(*volume) + ", offset " + NumberText(*end);
+        if (entry->Disk < *volume || (entry->Disk == *volume && entry->Offset < *end))
+            *error = Describe(index) + ": its data at " + where
+                + " lie before the end of the previous entry's data (" + previous + ")";
+        else
+            *error = Describe(index) + ": its data begin at " + where
+                + ", but the data before them end at " + previous
+                + ": the bytes between belong to no entry";
+        return false;
+    }
+    *volume = entry->Disk;
+    *end = entry->Offset;
+    for (const DataPiece& piece : pieces) {
+        if (piece.Volume != *volume) {
+            // Locate continues only into the next volume, at its offset 23.
+            if (!Frame(*volume, &frame, error))
+                return false;
+            if (*end != frame.IndexPos) {
+                *error = Describe(index) + ": its data continue in volume "
+                    + NumberText(piece.Volume) + " from offset " + NumberText(*end)
+                    + " of volume " + NumberText(*volume) + ", whose data area ends at "
+                    + NumberText(frame.IndexPos);
+                return false;
+            }
+        }
+        *volume = piece.Volume;
+        *end = piece.Offset + piece.Length;
+    }
+    return true;
+}
+
+bool ArchiveSet::Check(ArchiveTotals* totals, std::string* error)
+{
+    *totals = ArchiveTotals();
+    unsigned volumes = First.Info.LastVolumeNumber;
+    for (unsigned number = 2; number <= volumes; number++) {
+        VolumeFrame frame;
+        if (!Frame(number, &frame, error))
+            return false;
+    }
+
+    // Where the data of the entries so far end.
+    unsigned volume = 1;
+    uint32_t end = VolumeHeaderSize;
+    DestinationNames names;
+    for (int32_t i = 0; i < Directory->Count; i++) {
+        ArchiveEntry* entry = Directory->Entry(i);
+        std::vector<DataPiece> pieces;
+        if (!Locate(i, &pieces, error) || !FollowsOn(i, pieces, &volume, &end, error))
+            return false;
+        if (entry->Kind != EntryKindFile)
+            continue;
+        const char* problem = EntryNameProblem(entry->Name, entry->Destination());
+        if (problem != nullptr) {
+            *error = Describe(i) + ": the name " + problem;
+            return false;
+        }
+        NameClash clash = names.Add(entry->Name, entry->Destination(), i);
+        if (clash.Kind == SameFile) {
+            *error = Describe(i) + ": the same destination as " + Describe(clash.Tag)
+                + "; the setup would install only the first";
+            return false;
+        }
+        if (clash.Kind == FileAndFolder) {
+            *error = Describe(i) + ": it and " + Describe(clash.Tag)
+                + " need one name as both a file and a folder";
+            return false;
+        }
+        StoredFileHeader header;
+        if (!ReadEntry(i, &header, nullptr, error))
+            return false;
+        totals->Files++;
+        totals->Bytes += entry->Blocks != nullptr ? entry->Blocks->OriginalSize
+                                                  : entry->Size - StoredFileHeaderSize;
+    }
+
+    VolumeFrame frame;
+    if (!Frame(volume, &frame, error))
+        return false;
+    if (end != frame.IndexPos) {
+        *error = VolumePath(volume) + ": bytes " + NumberText(end) + " to "
+            + NumberText(frame.IndexPos) + " of its data area belong to no entry";
+        return false;
+    }
+    if (volume != volumes) {
+        *error = VolumePath(volume + 1) + ": no entry's data reach volume "
+            + NumberText(volume + 1) + " of " + NumberText(volumes);
+        return false;
+    }
+    return true;
 }
 
 bool ArchiveSet::SelectVolume(unsigned number, std::string* error)

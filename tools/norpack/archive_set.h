@@ -31,6 +31,12 @@ protected:
     ~DataSink() = default;
 };
 
+// What Check counted: the file entries and their bytes once decoded.
+struct ArchiveTotals {
+    unsigned Files = 0;
+    uint64_t Bytes = 0;
+};
+
 class ArchiveSet {
 public:
     ArchiveSet() = default;
@@ -38,7 +44,7 @@ public:
     ArchiveSet(const ArchiveSet&) = delete;
     ArchiveSet& operator=(const ArchiveSet&) = delete;
 
-    // path: the first volume, or a folder holding SETUP.I01. Checks its framing, that it is
+    // path: the first volume, or a folder holding SETUP.I01 (or setup.i01). Checks its framing, that it is
     // volume 1 and holds the directory, and loads the directory, which must fill the space
     // between IndexPos and the trailer exactly. False with *error.
     bool Open(const char* path, std::string* error);
@@ -47,6 +53,9 @@ public:
     VolumeFrame First = {}; // the first volume's framing
     std::string FirstPath;
 
+    // The file of volume number: its name by the format's rule from the first volume's, or,
+    // when no file has that name, the first of the name in lower case and in upper case that
+    // exists (volumes copied to a case-sensitive file system); empty when it would not fit.
     std::string VolumePath(unsigned number) const;
     // The framing of volume number, checked the first time it is asked for: the file's own
     // framing, its VolumeNumber, and the set's MultiVolume and LastVolumeNumber.
@@ -58,6 +67,14 @@ public:
     // The stretches of the entry's stored data, in order, summing to its Size. Damaged:
     // a volume number outside the set, data before a volume's data area or past its end.
     bool Locate(int32_t index, std::vector<DataPiece>* pieces, std::string* error);
+
+    // Everything verify checks, and extract before it writes anything: every volume's
+    // framing; the entries' data following each other in directory order, so that each
+    // volume's data area (offset 23 to its IndexPos) belongs to the entries byte for byte and
+    // an entry that continues does so at the start of the next volume's data area; sound
+    // destination names that do not clash (entry_names.h); every file's header, blocks and
+    // sizes. False with *error naming the first damage.
+    bool Check(ArchiveTotals* totals, std::string* error);
 
     // Reads the stored-file header of a kind-1 entry, then its file bytes, decoded, into
     // sink (which may be null to only check them): blocks that decode, to OriginalSize in
@@ -74,6 +91,11 @@ private:
     unsigned openNumber_ = 0;
 
     bool SelectVolume(unsigned number, std::string* error);
+    // Check's rule for one entry's place: its data begin where the data before it end
+    // (volume, end), or at the start of the next volume when that one's area is full; a
+    // volume it continues from is full. Moves (volume, end) past its data.
+    bool FollowsOn(int32_t index, const std::vector<DataPiece>& pieces, unsigned* volume,
+                   uint32_t* end, std::string* error);
     // The end of volume's data area for the entry at index: the next entry's Offset when it
     // begins in that volume, otherwise the volume's IndexPos.
     bool DataEnd(int32_t index, unsigned volume, uint32_t* end, std::string* error);

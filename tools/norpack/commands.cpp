@@ -122,7 +122,7 @@ std::string Joined(const std::string& dir, const std::string& relative)
 
 } // namespace
 
-bool ParseVolumeSize(const char* text, uint32_t* size)
+bool ParseVolumeSize(const char* text, uint32_t* size, std::string* problem)
 {
     static const struct { const char* Name; uint32_t Bytes; } kFloppies[] = {
         {"360K", 362496}, {"720K", 730112}, {"1.2M", 1213952}, {"1.44M", 1457664},
@@ -133,16 +133,36 @@ bool ParseVolumeSize(const char* text, uint32_t* size)
             return true;
         }
     }
-    char* end = nullptr;
-    unsigned long long value = strtoull(text, &end, 10);
-    if (end == text || (text[0] < '0' || text[0] > '9'))
-        return false;
-    if (*end == 'K' || *end == 'k') {
-        value *= 1024;
-        end++;
+    // Digits, and K or k for kilobytes; the value is checked against the largest volume
+    // before anything can wrap.
+    const uint64_t kLargest = 0x7FFFFFFF; // the kit's streams address a volume with int32
+    uint64_t value = 0;
+    const char* p = text;
+    for (; *p >= '0' && *p <= '9'; p++) {
+        value = value * 10 + (uint64_t)(*p - '0');
+        if (value > kLargest)
+            break;
     }
-    if (*end != 0 || value == 0 || value > 0x7FFFFFFF)
+    bool kilobytes = p != text && (*p == 'K' || *p == 'k') && p[1] == 0;
+    if (p == text || (*p != 0 && !kilobytes && value <= kLargest)) {
+        *problem = std::string("--volume-size ") + text
+            + ": give bytes, nK, or 360K, 720K, 1.2M, 1.44M, 2.88M";
         return false;
+    }
+    if (value > kLargest || (kilobytes && value > kLargest / 1024)) {
+        *problem = std::string("--volume-size ") + text
+            + ": a volume holds at most 2147483647 bytes (2 GB - 1)";
+        return false;
+    }
+    if (kilobytes)
+        value *= 1024;
+    const uint64_t kSmallest = VolumeHeaderSize + VolumeTrailerSize + 1;
+    if (value < kSmallest) {
+        *problem = std::string("--volume-size ") + text
+            + ": a volume needs room for its 23-byte header, its 8-byte trailer and the "
+              "directory";
+        return false;
+    }
     *size = (uint32_t)value;
     return true;
 }
@@ -162,8 +182,11 @@ int RunBuild(int argc, char** argv)
             options.OutputDir = value;
         } else if (strcmp(arg, "--volume-size") == 0) {
             const char* value = OptionValue(argc, argv, &i);
-            if (value == nullptr || !ParseVolumeSize(value, &options.VolumeSize))
+            if (value == nullptr)
                 return Usage("--volume-size needs bytes, nK, 360K, 720K, 1.2M, 1.44M or 2.88M");
+            std::string problem;
+            if (!ParseVolumeSize(value, &options.VolumeSize, &problem))
+                return Usage(problem.c_str());
         } else if (strcmp(arg, "--level") == 0) {
             const char* value = OptionValue(argc, argv, &i);
             if (value != nullptr && strcmp(value, "best") == 0)
@@ -193,12 +216,16 @@ int RunBuild(int argc, char** argv)
     BuildResult result;
     if (!BuildArchive(manifest, options, &result, &error))
         return Fail(error);
-    if (!quiet)
+    if (!quiet) {
         printf("%u file%s, %llu bytes stored in %llu (%s), %u volume%s in %s\n",
                (unsigned)manifest.Files.size(), manifest.Files.size() == 1 ? "" : "s",
                (unsigned long long)result.OriginalBytes, (unsigned long long)result.StoredBytes,
                RatioText(result.StoredBytes, result.OriginalBytes).c_str(), result.Volumes,
                result.Volumes == 1 ? "" : "s", options.OutputDir.c_str());
+        if (result.RemovedVolumes != 0)
+            printf("%u volume%s of an earlier, larger set removed\n", result.RemovedVolumes,
+                   result.RemovedVolumes == 1 ? "" : "s");
+    }
     return ExitDone;
 }
 
@@ -216,8 +243,7 @@ int RunList(int argc, char** argv)
     for (int32_t i = 0; i < directory.Count && title == nullptr; i++)
         if (directory.Entry(i)->Kind == EntryKindTitle)
             title = directory.Entry(i);
-    printf("Title: %s\n", title != nullptr ? (title->Name != nullptr ? title->Name : "")
-                                           : "(none)");
+    printf("Title: %s\n", title != nullptr ? PrintableText(title->Name).c_str() : "(none)");
     printf("%-8s %-28s %10s %10s %5s  %-15s %-19s %-4s %s\n", "Dest", "Name", "Size", "Stored",
            "Ratio", "Version", "Date", "Attr", "Vol");
     uint64_t totalSize = 0, totalStored = 0;
@@ -228,7 +254,7 @@ int RunList(int argc, char** argv)
         if (entry->Kind != EntryKindFile) {
             if (entry->Kind != EntryKindTitle)
                 printf("%-8s %s\n", ("kind " + std::to_string(entry->Kind)).c_str(),
-                       entry->Name != nullptr ? entry->Name : "");
+                       PrintableText(entry->Name).c_str());
             continue;
         }
         std::vector<DataPiece> pieces;
@@ -248,7 +274,7 @@ int RunList(int argc, char** argv)
         uint32_t original = OriginalSizeOf(entry);
         char date[DosTimeTextSize];
         printf("%-8s %-28s %10lu %10lu %5s  %-15s %-19s %-4s %s\n",
-               DestinationWord(entry->Destination()), entry->Name != nullptr ? entry->Name : "",
+               DestinationWord(entry->Destination()), PrintableText(entry->Name).c_str(),
                (unsigned long)original, (unsigned long)entry->Size,
                RatioText(entry->Size, original).c_str(),
                header.HasVersion != 0 ? VersionText(header.FileVersion).c_str() : "-",
@@ -271,51 +297,14 @@ int RunVerify(int argc, char** argv)
     if (argc != 1)
         return Usage("verify takes the archive (SETUP.I01 or its folder)");
     ArchiveSet archive;
+    ArchiveTotals totals;
     std::string error;
-    if (!archive.Open(argv[0], &error))
+    if (!archive.Open(argv[0], &error) || !archive.Check(&totals, &error))
         return Fail(error);
     unsigned volumes = archive.First.Info.LastVolumeNumber;
-    for (unsigned volume = 2; volume <= volumes; volume++) {
-        VolumeFrame frame;
-        if (!archive.Frame(volume, &frame, &error))
-            return Fail(error);
-    }
-
-    ArchiveDirectory& directory = *archive.Directory;
-    unsigned previousVolume = 1;
-    uint32_t previousEnd = VolumeHeaderSize;
-    unsigned files = 0;
-    uint64_t bytes = 0;
-    for (int32_t i = 0; i < directory.Count; i++) {
-        ArchiveEntry* entry = directory.Entry(i);
-        std::vector<DataPiece> pieces;
-        if (!archive.Locate(i, &pieces, &error))
-            return Fail(error);
-        // Data follow each other in directory order; the engine finds where a volume's
-        // share of a file ends by the next entry's position.
-        if (entry->Disk < previousVolume
-            || (entry->Disk == previousVolume && entry->Offset < previousEnd))
-            return Fail(archive.Describe(i) + ": its data at volume " + std::to_string(entry->Disk)
-                        + ", offset " + std::to_string(entry->Offset)
-                        + " lie before the end of the previous entry's data");
-        if (!pieces.empty()) {
-            previousVolume = pieces.back().Volume;
-            previousEnd = pieces.back().Offset + pieces.back().Length;
-        }
-        if (entry->Kind != EntryKindFile)
-            continue;
-        const char* problem = EntryNameProblem(entry->Name, entry->Destination());
-        if (problem != nullptr)
-            return Fail(archive.Describe(i) + ": the name " + problem);
-        StoredFileHeader header;
-        if (!archive.ReadEntry(i, &header, nullptr, &error))
-            return Fail(error);
-        files++;
-        bytes += OriginalSizeOf(entry);
-    }
     printf("%s: sound: %u volume%s, %u file%s, %llu bytes\n", archive.FirstPath.c_str(),
-           volumes, volumes == 1 ? "" : "s", files, files == 1 ? "" : "s",
-           (unsigned long long)bytes);
+           volumes, volumes == 1 ? "" : "s", totals.Files, totals.Files == 1 ? "" : "s",
+           (unsigned long long)totals.Bytes);
     return ExitDone;
 }
 
@@ -324,23 +313,17 @@ int RunExtract(int argc, char** argv)
     if (argc != 2)
         return Usage("extract takes the archive (SETUP.I01 or its folder) and a folder");
     ArchiveSet archive;
+    ArchiveTotals totals;
     std::string error;
-    if (!archive.Open(argv[0], &error))
+    // The whole archive is checked as verify checks it before anything is written: an
+    // archive that verify refuses writes nothing, and one that passes writes every file.
+    if (!archive.Open(argv[0], &error) || !archive.Check(&totals, &error))
         return Fail(error);
     std::string folder = argv[1];
-    ArchiveDirectory& directory = *archive.Directory;
-    // Every name is checked before anything is written: a hostile archive writes nothing.
-    for (int32_t i = 0; i < directory.Count; i++) {
-        ArchiveEntry* entry = directory.Entry(i);
-        if (entry->Kind != EntryKindFile)
-            continue;
-        const char* problem = EntryNameProblem(entry->Name, entry->Destination());
-        if (problem != nullptr)
-            return Fail(archive.Describe(i) + ": refused: the name " + problem);
-    }
     if (!MakeDirectoryPath(folder.c_str(), 1))
         return Fail("cannot make the folder " + folder);
 
+    ArchiveDirectory& directory = *archive.Directory;
     unsigned files = 0;
     for (int32_t i = 0; i < directory.Count; i++) {
         ArchiveEntry* entry = directory.Entry(i);
@@ -349,7 +332,7 @@ int RunExtract(int argc, char** argv)
         std::string path = Joined(folder, ExtractionPath(entry->Name, entry->Destination()));
         size_t nameStart = path.find_last_of("\\/");
         if (!MakeDirectoryPath(path.substr(0, nameStart).c_str(), Joined(folder, "").size()))
-            return Fail("cannot make the folder for " + path);
+            return Fail("cannot make the folder for " + PrintableText(path));
         if (!IsDirectory(path.c_str()))
             RemoveFile(path.c_str()); // a read-only file from an earlier run
         StoredFileHeader header;
@@ -357,8 +340,9 @@ int RunExtract(int argc, char** argv)
         {
             FileStream stream(path.c_str(), CreateReadWrite | ShareNone);
             if (stream.Status != StreamOk)
-                return Fail(path + ": cannot create (" + ErrorText(stream.ErrorInfo) + ")");
-            FileSink sink(&stream, path);
+                return Fail(PrintableText(path) + ": cannot create ("
+                            + ErrorText(stream.ErrorInfo) + ")");
+            FileSink sink(&stream, PrintableText(path));
             extracted = archive.ReadEntry(i, &header, &sink, &error);
         }
         if (!extracted) {
@@ -366,9 +350,9 @@ int RunExtract(int argc, char** argv)
             return Fail(error);
         }
         if (!SetFileModificationDosTime(path.c_str(), header.DosDateTime))
-            fprintf(stderr, "norpack: %s: cannot set its time stamp\n", path.c_str());
+            fprintf(stderr, "norpack: %s: cannot set its time stamp\n", PrintableText(path).c_str());
         if (!ApplyFileAttributes(path.c_str(), header.Attributes))
-            fprintf(stderr, "norpack: %s: cannot set its attributes\n", path.c_str());
+            fprintf(stderr, "norpack: %s: cannot set its attributes\n", PrintableText(path).c_str());
         files++;
     }
     printf("%u file%s extracted to %s\n", files, files == 1 ? "" : "s", folder.c_str());
@@ -430,7 +414,7 @@ int RunDump(int argc, char** argv)
             printf("%5ld %4u %5u 0x%04X %10lu %10lu %7s %11s  %s\n", (long)i + 1, entry->Disk,
                    entry->Kind, entry->Flags, (unsigned long)entry->Offset,
                    (unsigned long)entry->Size, blocks, original,
-                   entry->Name != nullptr ? entry->Name : "");
+                   PrintableText(entry->Name).c_str());
         }
         return ExitDone;
     }
@@ -448,7 +432,7 @@ int RunDump(int argc, char** argv)
     printf("%-32s %6s %7s %10s %10s\n", "Key", "Kind", "Version", "Pos", "Size");
     for (int32_t i = 0; i < reader.Index.Count; i++) {
         ResourceEntry* entry = (ResourceEntry*)reader.Index.At(i);
-        printf("%-32s %6u %7u %10lu %10lu\n", entry->Key(), entry->EntryKind,
+        printf("%-32s %6u %7u %10lu %10lu\n", PrintableText(entry->Key()).c_str(), entry->EntryKind,
                entry->EntryVersion, (unsigned long)entry->Pos, (unsigned long)entry->Size);
     }
     if (listPath == nullptr && IsDebugDump(reader))

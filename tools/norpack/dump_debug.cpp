@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "message_texts.h"
 #include "objects/resource_file_reader.h"
 #include "objects/stream.h"
 
@@ -136,7 +137,7 @@ std::string FixedText(const uint8_t* bytes, size_t size)
     size_t length = 0;
     while (length < size && bytes[length] != 0)
         length++;
-    return std::string((const char*)bytes, length);
+    return PrintableText(std::string((const char*)bytes, length));
 }
 
 // "4.0.0.950" from a VS_FIXEDFILEINFO; "-" for the zeros of a file without one.
@@ -177,7 +178,7 @@ void PrintIndented(const std::string& text)
         size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos)
             end = text.size();
-        printf("    %s\n", text.substr(start, end - start).c_str());
+        printf("    %s\n", PrintableText(text.substr(start, end - start)).c_str());
         if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n')
             end++;
         start = end + 1;
@@ -266,7 +267,8 @@ bool DumpReader::UserEntries()
     std::string owner = user.CompactStr(), organization = user.CompactStr();
     if (user.Failed() || user.Left() != 0)
         return Damaged(".username is not two texts");
-    printf("  user: \"%s\", organization: \"%s\"\n", owner.c_str(), organization.c_str());
+    printf("  user: \"%s\", organization: \"%s\"\n", PrintableText(owner).c_str(),
+           PrintableText(organization).c_str());
 
     if (!Entry(".userdate", &bytes))
         return false;

@@ -10,17 +10,17 @@
 #include <utility>
 
 #include "commands.h"
+#include "message_texts.h"
 #include "objects/resource_file_reader.h"
 #include "objects/stream.h"
+#include "snapshot/file_table_format.h"
 
 namespace {
 
 const uint16_t kTableVersion = 0x0100;
 const uint8_t kTableKind = 0x84;
 const size_t kTableHeaderSize = 15;
-// A stored path has at most 259 characters, and every level takes at least two ("a\"):
-// a deeper table is damaged, and a deeper registry copy than this is no registry.
-const int kMaxTableDepth = 130;
+// A deeper registry copy than this is no registry (the table's bound: MaxTableDepth).
 const int kMaxKeyDepth = 512;
 
 // Little-endian reads over bytes; the first failure sticks and every later read gives 0.
@@ -118,7 +118,7 @@ void ParseEntry(ByteReader& in, TableNode* entry, int depth)
 
 void ParseList(ByteReader& in, TableNode* owner, int depth)
 {
-    if (depth > kMaxTableDepth) {
+    if (depth > MaxTableDepth) {
         in.Fail("directories nested deeper than any path can be");
         return;
     }
@@ -198,7 +198,7 @@ void PrintTableSummary(const ParsedFileTable& table, const char* indent)
     TreeTotals all;
     for (const TableNode& root : table.Roots) {
         TreeTotals totals = TotalsBelow(root);
-        std::string label = std::string(indent) + RootPath(root);
+        std::string label = std::string(indent) + PrintableText(RootPath(root));
         PrintTotals(label.c_str(), totals);
         all.Directories += totals.Directories;
         all.Files += totals.Files;
@@ -255,10 +255,11 @@ int ListDirectory(const ParsedFileTable& table, const char* listPath)
     printf("%-5s %10s  %-19s  %-5s %-5s %-12s  %s\n", "Kind", "Size", "Last write (UTC)", "Flags",
            "Extra", "Short name", "Name");
     for (const TableNode& child : directory->Children) {
-        const char* shortName = child.ShortName.empty() ? "-" : child.ShortName.c_str();
+        std::string shortName = child.ShortName.empty() ? "-" : PrintableText(child.ShortName);
+        std::string longName = PrintableText(child.LongName);
         if (child.IsDirectory()) {
-            printf("%-5s %10s  %-19s  %-5s %-5s %-12s  %s\\\n", "dir", "-", "-", "-", "-", shortName,
-                   child.LongName.c_str());
+            printf("%-5s %10s  %-19s  %-5s %-5s %-12s  %s\\\n", "dir", "-", "-", "-", "-",
+                   shortName.c_str(), longName.c_str());
             continue;
         }
         char flags[8], extra[8];
@@ -266,7 +267,7 @@ int ListDirectory(const ParsedFileTable& table, const char* listPath)
         snprintf(extra, sizeof extra, "%u", (unsigned)child.Extra);
         std::string kind = child.TypeId == 202 ? "file+" : "file";
         printf("%-5s %10" PRIu32 "  %-19s  %-5s %-5s %-12s  %s\n", kind.c_str(), child.Size,
-               FileTimeText(child.Time).c_str(), flags, extra, shortName, child.LongName.c_str());
+               FileTimeText(child.Time).c_str(), flags, extra, shortName.c_str(), longName.c_str());
     }
     return ExitDone;
 }
@@ -345,7 +346,7 @@ bool DumpRegistrySection(const std::vector<uint8_t>& bytes)
         ParseKeyBody(in, &counts, 1);
         if (in.Failed())
             break;
-        printf("    %-24s %10" PRIu64 " keys %10" PRIu64 " values\n", name.c_str(), counts.Keys,
+        printf("    %-24s %10" PRIu64 " keys %10" PRIu64 " values\n", PrintableText(name).c_str(), counts.Keys,
                counts.Values);
         all.Keys += counts.Keys;
         all.Values += counts.Values;
@@ -477,14 +478,14 @@ int DumpStateStoreSections(Stream& stream, ResourceFileReader& reader, const cha
     ParsedFileTable table;
     bool haveTable = false;
     for (ResourceEntry* entry : entries) {
-        printf("  %-8s %10lu bytes\n", entry->Key(), (unsigned long)entry->Size);
+        std::string key = entry->Key();
+        printf("  %-8s %10lu bytes\n", PrintableText(key).c_str(), (unsigned long)entry->Size);
         std::vector<uint8_t> bytes(entry->Size);
         if (reader.SeekTo(entry->Key()) == nullptr
             || (entry->Size != 0 && !stream.Read(bytes.data(), entry->Size))) {
-            fprintf(stderr, "norpack: %s: cannot be read\n", entry->Key());
+            fprintf(stderr, "norpack: %s: cannot be read\n", PrintableText(key).c_str());
             return ExitFailed;
         }
-        std::string key = entry->Key();
         if (key == ".CONF" || key == ".AUTOEX" || key == ".SYSI" || key == ".WINI") {
             bool marked = !bytes.empty() && bytes.back() == 0x1A;
             printf("    start-up file copy: %zu bytes%s\n", marked ? bytes.size() - 1 : bytes.size(),

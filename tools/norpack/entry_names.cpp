@@ -18,6 +18,30 @@ static bool IsDriveRoot(const char* name)
     return letter >= 'a' && letter <= 'z' && name[1] == ':' && IsSeparator(name[2]);
 }
 
+// CON, PRN, AUX, NUL, CLOCK$, COM1 to COM9 and LPT1 to LPT9, with any extension: names that
+// Windows opens as devices in every folder.
+static bool IsDeviceName(const char* component, size_t length)
+{
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$", "COM#", "LPT#"};
+    size_t base = 0;
+    while (base < length && component[base] != '.')
+        base++;
+    for (const char* device : kDevices) {
+        if (strlen(device) != base)
+            continue;
+        size_t i = 0;
+        for (; i < base; i++) {
+            char c = component[i];
+            char upper = c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c;
+            if (device[i] == '#' ? (c < '1' || c > '9') : upper != device[i])
+                break;
+        }
+        if (i == base)
+            return true;
+    }
+    return false;
+}
+
 // The part of the name below its destination folder.
 static const char* RelativePart(const char* name, uint16_t destination)
 {
@@ -42,6 +66,8 @@ static const char* RelativePathProblem(const char* path)
                 return "has a \".\" or \"..\" component";
             if (component[length - 1] == '.' || component[length - 1] == ' ')
                 return "has a component ending in a dot or a space";
+            if (IsDeviceName(component, length))
+                return "has a component Windows takes for a device (CON, NUL, COM1 ...)";
             if (c == 0)
                 return nullptr;
             component = p + 1;
@@ -85,4 +111,32 @@ std::string ExtractionPath(const char* name, uint16_t destination)
     for (const char* p = RelativePart(name, destination); *p != 0; p++)
         path += IsSeparator(*p) ? PathSeparator : *p;
     return path;
+}
+
+NameClash DestinationNames::Add(const char* name, uint16_t destination, int tag)
+{
+    auto exact = exact_.emplace(name, tag);
+    if (!exact.second)
+        return {SameFile, exact.first->second};
+    std::string folded = name;
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c | 0x20);
+        else if (c == '/')
+            c = '\\';
+    }
+    // Every folder on the way is a folder of this entry's, unless an earlier entry is a file
+    // by that name.
+    NameClash clash = {NoClash, -1};
+    for (size_t end = folded.find('\\'); end != std::string::npos;
+         end = folded.find('\\', end + 1)) {
+        auto folder = places_.emplace(std::make_pair(destination, folded.substr(0, end)),
+                                      Place{tag, true});
+        if (!folder.second && !folder.first->second.Folder && clash.Kind == NoClash)
+            clash = {FileAndFolder, folder.first->second.Tag};
+    }
+    auto file = places_.emplace(std::make_pair(destination, folded), Place{tag, false});
+    if (clash.Kind == NoClash && !file.second)
+        clash = {file.first->second.Folder ? FileAndFolder : SameFile, file.first->second.Tag};
+    return clash;
 }

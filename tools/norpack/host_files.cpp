@@ -82,8 +82,64 @@ bool RemoveFile(const char* path)
 {
 #ifdef _WIN32
     SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+    return DeleteFileA(path) != 0;
+#else
+    return unlink(path) == 0; // remove() would take an empty folder too
 #endif
-    return remove(path) == 0;
+}
+
+bool IsRegularFile(const char* path)
+{
+#ifdef _WIN32
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES
+        && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+#else
+    struct stat status;
+    return lstat(path, &status) == 0 && S_ISREG(status.st_mode);
+#endif
+}
+
+bool RenameFile(const char* from, const char* to)
+{
+#ifdef _WIN32
+    if (IsRegularFile(to))
+        SetFileAttributesA(to, FILE_ATTRIBUTE_NORMAL);
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+    return rename(from, to) == 0;
+#endif
+}
+
+bool PathExists(const std::string& path)
+{
+#ifdef _WIN32
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0;
+#endif
+}
+
+std::string PathInExistingCase(const std::string& path)
+{
+    if (PathExists(path))
+        return path;
+    size_t name = path.find_last_of(PathSeparator == '/' ? "/" : "\\/:");
+    name = name == std::string::npos ? 0 : name + 1;
+    for (int upper = 0; upper < 2; upper++) {
+        std::string other = path;
+        for (size_t i = name; i < other.size(); i++) {
+            char c = other[i];
+            if (upper == 0 && c >= 'A' && c <= 'Z')
+                other[i] = (char)(c | 0x20);
+            else if (upper == 1 && c >= 'a' && c <= 'z')
+                other[i] = (char)(c & ~0x20);
+        }
+        if (PathExists(other))
+            return other;
+    }
+    return path;
 }
 
 bool IsTerminal(FILE* file)

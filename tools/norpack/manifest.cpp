@@ -10,7 +10,6 @@
 #include "host_files.h"
 #include "message_texts.h"
 #include "objects/file_stream.h"
-#include "support/strings.h"
 
 namespace {
 
@@ -101,14 +100,6 @@ bool ParseSettings(const std::vector<std::string>& fields, ManifestFile* file,
     return true;
 }
 
-// Two files that the engine could not tell apart, or that would land on one file.
-bool SameDestination(const ManifestFile& a, const ManifestFile& b)
-{
-    return a.Name == b.Name
-        || (a.Destination == b.Destination
-            && StrCompareNoCase(a.Name.c_str(), b.Name.c_str()) == 0);
-}
-
 std::string LineError(int line, const std::string& text)
 {
     char prefix[32];
@@ -122,6 +113,7 @@ bool ParseManifest(const std::string& text, const std::string& baseDir, Manifest
                    std::string* error)
 {
     *manifest = Manifest();
+    DestinationNames names;
     int lineNumber = 0;
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
@@ -197,14 +189,18 @@ bool ParseManifest(const std::string& text, const std::string& baseDir, Manifest
             *error = LineError(lineNumber, "the name \"" + file.Name + "\" " + nameProblem);
             return false;
         }
-        for (const ManifestFile& other : manifest->Files) {
-            if (SameDestination(other, file)) {
-                char earlier[32];
-                snprintf(earlier, sizeof earlier, "%d", other.Line);
-                *error = LineError(lineNumber, "duplicate destination name \"" + file.Name
-                                                   + "\" (first on line " + earlier + ")");
-                return false;
-            }
+        NameClash clash = names.Add(file.Name.c_str(), file.Destination, lineNumber);
+        if (clash.Kind == SameFile) {
+            *error = LineError(lineNumber, "duplicate destination name \"" + file.Name
+                                               + "\" (first on line " + std::to_string(clash.Tag)
+                                               + ")");
+            return false;
+        }
+        if (clash.Kind == FileAndFolder) {
+            *error = LineError(lineNumber, "the name \"" + file.Name + "\" and that on line "
+                                               + std::to_string(clash.Tag)
+                                               + " need one name as both a file and a folder");
+            return false;
         }
         manifest->Files.push_back(file);
     }

@@ -21,3 +21,25 @@ std::string ErrorText(int32_t code)
     default: return "error " + NumberText((uint32_t)code);
     }
 }
+
+std::string PrintableText(const std::string& text)
+{
+    std::string printable;
+    printable.reserve(text.size());
+    for (char c : text) {
+        unsigned char byte = (unsigned char)c;
+        if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F)) {
+            char escaped[8];
+            snprintf(escaped, sizeof escaped, "\\x%02X", (unsigned)byte);
+            printable += escaped;
+        } else {
+            printable += c;
+        }
+    }
+    return printable;
+}
+
+std::string PrintableText(const char* text)
+{
+    return text != nullptr ? PrintableText(std::string(text)) : std::string();
+}

@@ -160,11 +160,23 @@ void SetLastError(DWORD error)
     t_lastError = error;
 }
 
-static int g_processHeap; // only its address is used
+// Every heap is malloc underneath; only the handles' addresses are used.
+static int g_processHeap;
+static int g_privateHeap;
 
 HANDLE GetProcessHeap()
 {
     return &g_processHeap;
+}
+
+HANDLE HeapCreate(DWORD, SIZE_T, SIZE_T)
+{
+    return &g_privateHeap;
+}
+
+BOOL HeapDestroy(HANDLE)
+{
+    return TRUE;
 }
 
 LPVOID HeapAlloc(HANDLE, DWORD flags, SIZE_T size)

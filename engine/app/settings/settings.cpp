@@ -5,6 +5,7 @@
 #include "resources/resource_ids.h"
 #include "setup_dirs.h"
 #include "support/strings.h"
+#include "ui/messages.h"
 #include "ui/texts.h"
 
 char TargetDir[MaxPath];
@@ -14,6 +15,8 @@ char UserCompany[MaxUserText];
 static const char kProductKey[] = "Software\\Ostrand\\Norvo\\Version 1.0";
 static const char kWindowsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion";
 static const char kWindowsSetupKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup";
+static const char kChangeMonitorSubkey[] = "ChangeMonitor";
+static const char kChangeMonitorValue[] = "Dir";
 
 // The product key's path with the subkey, if any. False when it would not fit.
 static bool ProductKeyPath(const char* subkey, char* path)
@@ -178,4 +181,35 @@ bool DirectoryExists(const char* path)
         return false;
     FindClose(search);
     return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool GetChangeMonitorDir(char* path)
+{
+    char fallback[MaxPath];
+    StrAppendMax(StrCopy(fallback, SourceDir), "CHGMON", sizeof fallback - 1);
+    ReadProductString(kChangeMonitorSubkey, kChangeMonitorValue, fallback, MaxPath, path);
+    size_t length = StrLength(path);
+    if (length > 0 && path[length - 1] == '\\')
+        return true;
+    if (length + 1 >= MaxPath)
+        return false;
+    AddBackslash(path);
+    return true;
+}
+
+bool EnsureChangeMonitorDir(char* path)
+{
+    char directory[MaxPath];
+    if (!GetChangeMonitorDir(directory))
+        return false;
+    if (!DirectoryExists(directory)) {
+        RemoveBackslash(directory);
+        if (CreateDirectoryPath(directory, false, true) != 1)
+            return false;
+        WriteProductString(kChangeMonitorSubkey, kChangeMonitorValue, directory);
+        AddBackslash(directory);
+    }
+    if (path != nullptr)
+        StrCopy(path, directory);
+    return true;
 }

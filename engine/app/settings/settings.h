@@ -1,6 +1,6 @@
-// The product's settings in its registry key, the default installation folder, and the small
-// helpers that tell the rest of the engine the boot drive, the start-up files, the kind of
-// drive a path lies on and whether a directory exists.
+// The product's settings in its registry key, the default installation folder, the change
+// monitor's data directory, and the small helpers that tell the rest of the engine the boot
+// drive, the start-up files, the kind of drive a path lies on and whether a directory exists.
 #pragma once
 
 #include <stddef.h>
@@ -64,3 +64,11 @@ UINT DriveTypeOfPath(const char* path);
 // DRIVE_NO_ROOT_DIR; a longer path, with or without its trailing backslash, when it names a
 // directory. A path longer than 259 characters names none.
 bool DirectoryExists(const char* path);
+
+// The change monitor's data directory, with a trailing backslash, into path (MaxPath bytes):
+// the product key's ChangeMonitor\Dir, or SourceDir + "CHGMON". False when it has no room
+// for the backslash.
+bool GetChangeMonitorDir(char* path);
+// The same directory, created with its parents when missing (and then recorded in the
+// product key); errors are shown. path may be null. False when it cannot be created.
+bool EnsureChangeMonitorDir(char* path);

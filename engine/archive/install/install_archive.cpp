@@ -49,6 +49,24 @@ bool TrailerMatches(FileStream& volume)
         && (int32_t)trailer.TotalSize == size;
 }
 
+// A damaged directory refuses the disk: installing from the part that loaded would report
+// success for files that were never copied. The directory is whole when every record loaded,
+// it ends where the trailer begins, and neighbours that begin in the same volume follow each
+// other (the reader takes the next entry's Offset as the end of an entry's data there).
+bool DirectoryIsWhole(FileStream& volume, ArchiveDirectory& directory)
+{
+    if (volume.Status != StreamOk || volume.GetPos() != volume.GetSize() - VolumeTrailerSize)
+        return false;
+    for (int32_t i = 1; i < directory.Count; i++) {
+        const ArchiveEntry* previous = directory.Entry(i - 1);
+        const ArchiveEntry* entry = directory.Entry(i);
+        if (entry->Disk == previous->Disk
+            && entry->Offset != (uint64_t)previous->Offset + previous->Size)
+            return false;
+    }
+    return true;
+}
+
 // "A:" for a drive path; for "\\SERVER\SHARE\..." everything before the backslash after the
 // share name (the whole path when there is none).
 char* SourceRootOf(const char* path)
@@ -90,8 +108,9 @@ bool InstallArchive::OpenVolume(const char* name, uint16_t mode)
 
 void InstallArchive::Progress(int32_t bytes)
 {
-    AdvanceProgress(bytes);
-    Idle();
+    // Paced: a repaint and a pump for every block would cost as much as decoding it.
+    if (PaceProgress(bytes))
+        Idle();
 }
 
 int InstallArchive::Message(UINT id, const MessageArg* arguments, UINT flags)
@@ -140,7 +159,12 @@ int InstallArchive::DecodeInto(DecodingContext* context, const uint8_t* block,
 
 void InstallArchive::Notify(const char* path)
 {
-    SetProgressText(path, nullptr);
+    PaceProgressText(path);
+}
+
+FileStream* InstallArchive::CreateDestination(const char* path)
+{
+    return new FileStream(path, CreateReadWrite | ShareNone);
 }
 
 bool InstallArchive::Init(const char* path)
@@ -163,9 +187,11 @@ bool InstallArchive::Init(const char* path)
         LastVolume = info.LastVolume;
         CurrentVolume = info.VolumeNumber;
         LastVolumeNumber = info.LastVolumeNumber;
-        // Records that could not be read are null items, passed over like unknown kinds.
         Directory = new ArchiveDirectory(*Stream);
-        return true;
+        if (DirectoryIsWhole(*Stream, *Directory))
+            return true;
+        ::Free(Directory);
+        Directory = nullptr;
     }
     CloseVolume();
     StrRelease(SourceRoot);
@@ -380,6 +406,17 @@ ArchiveEntry* InstallArchive::ExtractTo(ArchiveEntry* entry, ::Stream& destinati
             result = nullptr;
             break;
         }
+    }
+
+    // Data that ran on from an earlier volume end where the next entry begins, when that one
+    // begins in this volume: ending anywhere else, the entry's Offset or Size was damaged and
+    // the bytes written are not the file's. (Within one volume Init has checked it already.)
+    if (result != nullptr && Stream != nullptr && CurrentVolume != entry->Disk) {
+        int32_t index = Directory->IndexOf(entry);
+        if (index >= 0 && index + 1 < Directory->Count
+            && Directory->Entry(index + 1)->Disk == CurrentVolume
+            && Stream->GetPos() != DataEnd(entry))
+            result = nullptr;
     }
 
     if (compressed)

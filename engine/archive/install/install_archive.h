@@ -42,14 +42,15 @@ public:
     InstallArchive() = default;
     // Slots in order: 0 Done, 1 IsReady, 2 OpenVolume, 3 Progress, 4 Message,
     // 5 MessageWithFile, 6 Idle, 7 Cancelled, 8 BeginDecoding, 9 EndDecoding, 10 DecodeInto,
-    // 11 Notify. Tests and the benchmark override the hooks.
+    // 11 Notify, 12 CreateDestination. Tests and the benchmark override the hooks.
     ~InstallArchive() override; // Done: TargetDir, the directory, the open volume, SourceRoot
 
     virtual bool IsReady(); // true; nothing calls it
     // Makes a FileStream on name with mode (file_stream.h) the open volume; true when its
     // Status is 0. On failure Stream holds the failed stream, whose ErrorInfo tells why.
     virtual bool OpenVolume(const char* name, uint16_t mode);
-    virtual void Progress(int32_t bytes); // advances the progress window, then Idle
+    // Advances the progress window, and pumps through Idle, paced as PaceProgress paces them.
+    virtual void Progress(int32_t bytes);
     // A message box with the string-table text id; returns the button pressed.
     virtual int Message(UINT id, const MessageArg* arguments, UINT flags);
     // The same for a text whose %f placeholder stands for fileName.
@@ -63,11 +64,15 @@ public:
     // Returns the bytes produced, or BlockDamaged (block_codec.h).
     virtual int DecodeInto(DecodingContext* context, const uint8_t* block, const uint8_t** output,
                            uint32_t blockSize);
-    virtual void Notify(const char* path); // the progress window's text line
+    // The progress window's text line, paced as PaceProgressText paces it.
+    virtual void Notify(const char* path);
+    // Creates the file an entry is extracted to (mode 19: create, no sharing). The caller
+    // tests its Status and frees it.
+    virtual FileStream* CreateDestination(const char* path);
 
     // Opens the archive whose first volume is path (SourceDir + "SETUP.I01"): the volume's
-    // header and trailer, then the directory. False when anything fails, with nothing left
-    // open; no message is shown.
+    // header and trailer, then the directory. False when anything fails, a directory that does
+    // not load whole included, with nothing left open; no message is shown.
     bool Init(const char* path);
     void SetTargetDir(const char* path);
     // Stored bytes (headers included) of all file entries: the progress range.

@@ -1,25 +1,21 @@
 // Placement of extracted files: destinations, version decisions, replacement at restart,
-// time stamps and attributes, the free-space check and the change monitor's directory.
+// time stamps and attributes, and the free-space check.
 
 #include "placement.h"
 
-#include <stdio.h>
 #include <string.h>
 
-#include "app/settings.h"
-#include "app/setup_dirs.h"
+#include "app/settings/settings.h"
+#include "app/settings/setup_dirs.h"
 #include "objects/file_stream.h"
 #include "resources/resource_ids.h"
-#include "snapshot/text_file_model.h"
+#include "snapshot/inifiles/text_file_model.h"
 #include "support/files.h"
 #include "support/strings.h"
 #include "support/versions.h"
 #include "ui/messages.h"
 
 namespace {
-
-const char ProductSubkeyChangeMonitor[] = "ChangeMonitor";
-const char ChangeMonitorValue[] = "Dir";
 
 bool IsSeparator(char c)
 {
@@ -112,33 +108,64 @@ char* ResolveDestination(InstallArchive& archive, const ArchiveEntry* entry, cha
     return buffer;
 }
 
-bool ScheduleReplacement(char* path)
+bool ChooseReplacementName(const char* path, char* shortPath, char* candidate)
 {
-    char shortPath[MaxPath];
-    DWORD length = GetShortPathNameA(path, shortPath, sizeof shortPath);
-    if (length == 0 || length >= sizeof shortPath)
+    DWORD length = GetShortPathNameA(path, shortPath, MaxPath);
+    if (length == 0 || length >= MaxPath)
         return false;
     char directory[MaxPath], name[MaxPath];
     SplitPath(shortPath, directory, name, nullptr);
-
-    char candidate[MaxPath];
-    bool found = false;
-    for (int n = 0; n <= 999 && !found; n++) {
-        if (snprintf(candidate, sizeof candidate, "%s%s.%03d", directory, name, n)
-            >= (int)sizeof candidate)
-            return false;
-        found = !AnythingAt(candidate);
-    }
-    if (!found)
+    if (StrLength(directory) + StrLength(name) + 4 >= MaxPath)
         return false;
-
-    // Windows carries the lines out in order at its next start: the old file goes, then the
-    // new one takes its name.
-    AddIniLine("Rename", "NUL", shortPath, "wininit.ini");
-    AddIniLine("Rename", shortPath, candidate, "wininit.ini");
-    StrCopy(path, candidate);
-    return true;
+    char* number = StrCopyEnd(StrCopyEnd(candidate, directory), name);
+    for (int n = 0; n <= 999; n++) {
+        wsprintfA(number, ".%03d", n);
+        if (!AnythingAt(candidate))
+            return true;
+    }
+    return false;
 }
+
+bool ScheduleReplacement(const char* shortPath, const char* candidate)
+{
+    // Windows carries the lines out in order at its next start: the old file goes, then the
+    // new one takes its name. One rewrite holds both, so the first never stands alone: it
+    // would delete the old file with nothing to take its place.
+    IniLine lines[] = {{"NUL", shortPath}, {shortPath, candidate}};
+    return AddIniLines("Rename", lines, 2, "wininit.ini");
+}
+
+namespace {
+
+// Writes the entry's data to path and dates the file. When the file is complete and replaces
+// the in-use file `replaced` (its 8.3 path; null for none), the replacement is scheduled; then
+// the file gets the stored attributes. False after Cancel, a damaged or unreadable entry, a
+// file that cannot be created or written, or a schedule that could not be written. A failed
+// ordinary file stays as far as it was written; a failed replacement is removed.
+bool WriteExtracted(InstallArchive& archive, ArchiveEntry* entry, const StoredFileHeader& header,
+                    const char* path, const char* replaced)
+{
+    FileStream* file = archive.CreateDestination(path);
+    if (file->Status != StreamOk) {
+        Free(file);
+        return false;
+    }
+    bool copied = archive.ExtractTo(entry, *file, entry->Size - StoredFileHeaderSize) != nullptr;
+    SetFileDosTime(file->Handle, header.DosDateTime);
+    bool done = copied && !archive.Cancelled();
+    Free(file); // closed before its attributes may make it read-only
+    if (replaced != nullptr) {
+        if (done)
+            done = ScheduleReplacement(replaced, path);
+        if (!done)
+            DeleteFileA(path);
+    }
+    if (done)
+        SetFileAttributesA(path, header.Attributes);
+    return done;
+}
+
+} // namespace
 
 bool Extract(InstallArchive& archive, const char* name)
 {
@@ -157,32 +184,26 @@ bool Extract(InstallArchive& archive, const char* name)
         return false;
     StoredFileHeader header;
     ReadStoredFileHeader(headerBytes, &header);
-    uint32_t dataSize = entry->Size - StoredFileHeaderSize;
 
     if (header.HasVersion != 0
         && !IsOlderVersion(path, header.ProductVersion, header.FileVersion)) {
-        archive.Progress((int32_t)dataSize);
+        archive.Progress((int32_t)(entry->Size - StoredFileHeaderSize));
         return true;
     }
 
-    if (IsExistingFile(path) && !DeleteFileForced(path)) {
-        // Typically in use: the new file waits beside it for the next start of Windows.
-        if (!ScheduleReplacement(path))
-            return false;
-        archive.RestartNeeded = true;
-    }
+    if (!IsExistingFile(path) || DeleteFileForced(path))
+        return WriteExtracted(archive, entry, header, path, nullptr);
 
-    FileStream file(path, CreateReadWrite | ShareNone);
-    if (file.Status != StreamOk)
+    // Typically in use: the new file waits beside it for the next start of Windows. It is
+    // written whole before wininit.ini names it, and goes again when anything fails, so that
+    // the next start never puts a partial file, or none, in the place of the old one.
+    char inUse[MaxPath], replacement[MaxPath];
+    if (!ChooseReplacementName(path, inUse, replacement))
         return false;
-    bool copied = archive.ExtractTo(entry, file, dataSize) != nullptr;
-    SetFileDosTime(file.Handle, header.DosDateTime);
-    bool done = copied && !archive.Cancelled();
-    CloseHandle(file.Handle);
-    file.Handle = INVALID_HANDLE_VALUE;
-    if (done)
-        SetFileAttributesA(path, header.Attributes);
-    return done;
+    if (!WriteExtracted(archive, entry, header, replacement, inUse))
+        return false;
+    archive.RestartNeeded = true;
+    return true;
 }
 
 bool ExtractAll(InstallArchive& archive)
@@ -235,36 +256,5 @@ bool CheckDiskSpace(InstallArchive& archive)
             return false;
         }
     }
-    return true;
-}
-
-bool GetChangeMonitorDir(char* path)
-{
-    char fallback[MaxPath];
-    StrAppendMax(StrCopy(fallback, SourceDir), "CHGMON", sizeof fallback - 1);
-    ReadProductString(ProductSubkeyChangeMonitor, ChangeMonitorValue, fallback, MaxPath, path);
-    size_t length = StrLength(path);
-    if (length > 0 && path[length - 1] == '\\')
-        return true;
-    if (length + 1 >= MaxPath)
-        return false;
-    AddBackslash(path);
-    return true;
-}
-
-bool EnsureChangeMonitorDir(char* path)
-{
-    char directory[MaxPath];
-    if (!GetChangeMonitorDir(directory))
-        return false;
-    if (!DirectoryExists(directory)) {
-        RemoveBackslash(directory);
-        if (CreateDirectoryPath(directory, false, true) != 1)
-            return false;
-        WriteProductString(ProductSubkeyChangeMonitor, ChangeMonitorValue, directory);
-        AddBackslash(directory);
-    }
-    if (path != nullptr)
-        StrCopy(path, directory);
     return true;
 }

@@ -1,6 +1,5 @@
 // Where extracted files go and how they get there: destinations, the version decision, files
-// in use replaced at the next Windows start, the free-space check, and the change monitor's
-// data directory.
+// in use replaced at the next Windows start, and the free-space check.
 #pragma once
 
 #include "install_archive.h"
@@ -15,7 +14,10 @@ char* ResolveDestination(InstallArchive& archive, const ArchiveEntry* entry, cha
 // Extracts the file entry called name. True on success, and when an installed file with a
 // version that is not older stays; false after Cancel, a damaged or unreadable entry, a
 // destination that cannot be written, or no free name for a file in use. A failed file
-// stays as far as it was written. Shows no message of its own (disk prompts aside).
+// stays as far as it was written, except the new file of an in-use one: that is written
+// completely before its replacement is scheduled, and removed when anything fails, so a
+// failure leaves wininit.ini without a line for it. Shows no message of its own (disk
+// prompts aside).
 bool Extract(InstallArchive& archive, const char* name);
 // Extract for every file entry in directory order, stopping at the first failure.
 bool ExtractAll(InstallArchive& archive);
@@ -25,16 +27,12 @@ bool ExtractAll(InstallArchive& archive);
 // through the archive's Message hook.
 bool CheckDiskSpace(InstallArchive& archive);
 
-// For an existing file that cannot be deleted: picks NAME.000 ... NAME.999 beside it (8.3
-// form), adds "NUL=<file>" and "<file>=<new name>" to [Rename] of wininit.ini, and rewrites
-// path (MaxPath bytes) to the new name. False, with nothing written, when no name is free or
-// the file's short name cannot be had.
-bool ScheduleReplacement(char* path);
-
-// The change monitor's data directory, with a trailing backslash, into path (MaxPath bytes):
-// the product key's ChangeMonitor\Dir, or SourceDir + "CHGMON". False when it has no room
-// for the backslash.
-bool GetChangeMonitorDir(char* path);
-// The same directory, created with its parents when missing (and then recorded in the
-// product key); errors are shown. path may be null. False when it cannot be created.
-bool EnsureChangeMonitorDir(char* path);
+// For an existing file at path that cannot be deleted: its 8.3 form into shortPath and the
+// first free name of NAME.000 ... NAME.999 beside it into candidate (both MaxPath bytes).
+// False when no name is free or the file's short name cannot be had.
+bool ChooseReplacementName(const char* path, char* shortPath, char* candidate);
+// Adds "NUL=<shortPath>" and "<shortPath>=<candidate>" to [Rename] of wininit.ini, both in one
+// rewrite: true when both are there, false when neither is. Windows deletes the old file and
+// moves the new one into its place at its next start, so the new file must be complete before
+// this is called.
+bool ScheduleReplacement(const char* shortPath, const char* candidate);

@@ -190,12 +190,8 @@ void ValueData::Load(Stream& stream)
     if (stream.Status != StreamOk || size == 0)
         return;
     // A damaged count must not make us take gigabytes that the stream cannot fill.
-    int32_t position = stream.GetPos();
-    int32_t total = stream.GetSize();
-    if (total < position || (uint32_t)(total - position) < size) {
-        stream.Error(StreamReadError, StreamInfoBadData);
+    if (!stream.CanHold(size))
         return;
-    }
     Data = (uint8_t*)GeneralAllocate(size);
     Size = size;
     stream.Read(Data, size);

@@ -1,8 +1,8 @@
 // INI trees of change records: sections (224) and their lines (223), on a TextFileModel.
 
 #include "change_record_reports.h"
+#include "snapshot/inifiles/text_file_model.h"
 #include "support/strings.h"
-#include "text_file_model.h"
 
 static bool IsNamed(const IniSection* section)
 {

@@ -1,4 +1,4 @@
-// Adding a line to an INI file of the Windows directory (wininit.ini's [Rename] section).
+// Adding lines to an INI file of the Windows directory (wininit.ini's [Rename] section).
 
 #include "text_file_model.h"
 
@@ -7,7 +7,7 @@
 #include "support/files.h"
 #include "support/strings.h"
 
-bool AddIniLine(const char* section, const char* key, const char* value, const char* fileName)
+bool AddIniLines(const char* section, const IniLine* lines, int count, const char* fileName)
 {
     char path[MaxPath];
     UINT length = GetWindowsDirectoryA(path, MaxPath);
@@ -17,5 +17,11 @@ bool AddIniLine(const char* section, const char* key, const char* value, const c
     if (StrLength(path) + StrLength(fileName) > MaxPath - 1)
         return false; // a cut name would be another file
     StrAppend(path, fileName);
-    return AddIniLineToFile(path, FileExists(path), section, key, value);
+    return AddIniLinesToFile(path, FileExists(path), section, lines, count);
+}
+
+bool AddIniLine(const char* section, const char* key, const char* value, const char* fileName)
+{
+    IniLine line = {key, value};
+    return AddIniLines(section, &line, 1, fileName);
 }

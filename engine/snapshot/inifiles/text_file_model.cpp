@@ -50,15 +50,15 @@ IniSection* IniSection::FromHeaderLine(const char* line)
     IniSection* section = new IniSection(nullptr);
     GeneralRelease(section->Header);
     size_t length = StrLength(line);
-    const char* close = length > 1 ? StrFindChar(line + 1, ']') : nullptr;
+    const char* close = StrFindChar(line + 1, ']');
     if (close != nullptr) {
         section->Header = NewHeader(line, close - line + 1, false);
-    } else if (length > 1) {
+    } else {
+        // No "]": the last character becomes one. A lone "[" so becomes "]", a header of its
+        // own: made "[]", it would be taken for the lines before the first header, and after
+        // such lines dropped as a duplicate together with every line below it.
         section->Header = NewHeader(line, length, false);
         section->Header[length - 1] = ']';
-    } else {
-        // The last character is the opening bracket itself: keep it and close it.
-        section->Header = NewHeader(kNamelessHeader, 2, false);
     }
     return section;
 }
@@ -145,12 +145,24 @@ static void EndWithOneBlankLine(IniSection& section)
         lines->Insert(nullptr);
 }
 
+// The line a header is written as. Every header begins with "[" but the "]" that a lone "["
+// became: written as "]" it would read back as a plain line, its section's lines would join
+// the section above, and a later rewrite could then drop a section below as a duplicate. As
+// the "[" it was read from, it reads back as the same section.
+static const char* HeaderLine(const char* header)
+{
+    return header[0] == '[' ? header : "[";
+}
+
 void WriteTextFileModel(Stream& writer, TextFileModel& model)
 {
     for (int32_t i = 0; i < model.Count; i++) {
         IniSection* section = SectionAt(model, i);
-        if (!IsNamelessSection(section))
-            writer.WriteLine(section->Header);
+        // Only the lines on top of the file go without a header. A "[]" header further down
+        // is written as it was read: left out, its lines would join the section above it the
+        // next time the file is read.
+        if (i > 0 || !IsNamelessSection(section))
+            writer.WriteLine(HeaderLine(section->Header));
         EndWithOneBlankLine(*section);
         for (int32_t j = 0; j < section->Lines->Count; j++) {
             const char* line = (const char*)section->Lines->At(j);
@@ -238,19 +250,65 @@ enum {
     IniCreateMode = CreateReadWrite | ShareRead, // 35
 };
 
-bool AddIniLineToFile(const char* path, bool fileExists, const char* section, const char* key,
-                      const char* value)
+namespace {
+// Counts what is written to it: the size of a rewrite before it is made.
+class SizeCounter final : public Stream {
+public:
+    uint32_t Size = 0;
+    void Flush() override {}
+    int32_t GetPos() override { return (int32_t)Size; }
+    int32_t GetSize() override { return (int32_t)Size; }
+    bool Read(void*, uint32_t) override { return false; }
+    bool Seek(int32_t) override { return false; }
+    void Truncate() override {}
+    bool Write(const void*, uint32_t count) override
+    {
+        Size += count;
+        return true;
+    }
+};
+} // namespace
+
+bool AddIniLinesToFile(const char* path, bool fileExists, const char* section,
+                       const IniLine* lines, int count)
+{
+    TextReader file(path, fileExists ? IniOpenMode : IniCreateMode, IniFileBuffer);
+    return AddIniLinesToStream(file, fileExists, section, lines, count);
+}
+
+bool AddIniLinesToStream(TextReader& file, bool readFirst, const char* section,
+                         const IniLine* lines, int count)
 {
     TextFileModel model(200, 100);
-    TextReader file(path, fileExists ? IniOpenMode : IniCreateMode, IniFileBuffer);
+    // A file that could not be read to its end is never written: its rewrite would lose the
+    // rest.
     bool readFailed = false;
-    if (file.Status == StreamOk && fileExists)
+    if (file.Status == StreamOk && readFirst)
         readFailed = ReadTextFileModel(file, model) != 0;
     if (file.Status != StreamOk || readFailed)
         return false;
-    InsertIniLine(model, section, key, value);
+    for (int i = 0; i < count; i++)
+        InsertIniLine(model, section, lines[i].Key, lines[i].Value);
+
+    SizeCounter measure;
+    WriteTextFileModel(measure, model);
+    int32_t oldSize = file.GetSize();
+    if (oldSize < 0)
+        return false;
+    if (measure.Size > (uint32_t)oldSize) {
+        file.Seek((int32_t)measure.Size);
+        file.Truncate(); // grows the file; a full disk fails here, with the file unchanged
+    }
     file.Seek(0);
     WriteTextFileModel(file, model);
     file.Truncate();
+    file.Flush();
     return file.Status == StreamOk;
+}
+
+bool AddIniLineToFile(const char* path, bool fileExists, const char* section, const char* key,
+                      const char* value)
+{
+    IniLine line = {key, value};
+    return AddIniLinesToFile(path, fileExists, section, &line, 1);
 }

@@ -35,7 +35,7 @@ public:
 
     // From a line whose first character after leading spaces is "[": the header ends at the
     // first "]" after that and the rest of the line is dropped. Without a "]" the line's last
-    // character becomes the "]" (a lone "[" gives "[]").
+    // character becomes the "]" (a lone "[" gives "]", a section of its own).
     static IniSection* FromHeaderLine(const char* line);
 };
 
@@ -50,7 +50,7 @@ public:
 // -1 on any other read error. The reader's error state is cleared in both cases.
 int ReadTextFileModel(TextReader& reader, TextFileModel& model);
 // Writes every section (lines ending in CR LF) at the stream's position. Every section is
-// first made to end in exactly one blank line. Failures stay in the stream's status.
+// first made to end in exactly one blank line; the "]" header of a lone "[" is written as "[". Failures stay in the stream's status.
 void WriteTextFileModel(Stream& writer, TextFileModel& model);
 
 // With no name (null or ""), the leading "[]" section; otherwise the first section whose name
@@ -67,11 +67,27 @@ int32_t EffectiveLineCount(IniSection& section);
 void InsertIniLine(TextFileModel& model, const char* section, const char* key,
                    const char* value);
 
+// One key "=" value line to add.
+struct IniLine {
+    const char* Key;
+    const char* Value;
+};
+
 // AddIniLine's work on the file at path: reads it (fileExists) or creates it, inserts the
-// line and writes the file back. False when the file could not be opened, created or read
-// (it is then left as it was) or the writing failed (it may be partly rewritten).
+// lines in order (as InsertIniLine one after the other) and writes the file back, all lines in
+// one rewrite: they are in the file together or not at all. False when the file could not be
+// opened, created or read whole (it is then left as it was), or when the rewrite failed. The
+// file is first grown to its new size, so that a full disk fails the rewrite before it
+// begins; only an error of the disk itself can leave it partly rewritten.
+bool AddIniLinesToFile(const char* path, bool fileExists, const char* section,
+                       const IniLine* lines, int count);
+// The same on a file open as a TextReader at its start (mode 34 or 35), which is read first
+// when readFirst is set.
+bool AddIniLinesToStream(TextReader& file, bool readFirst, const char* section,
+                         const IniLine* lines, int count);
 bool AddIniLineToFile(const char* path, bool fileExists, const char* section, const char* key,
                       const char* value);
 // The same for fileName in the Windows directory, e.g. ("Rename", "NUL", "C:\X.TMP",
-// "wininit.ini"). Shows no message.
+// "wininit.ini"). Show no message.
+bool AddIniLines(const char* section, const IniLine* lines, int count, const char* fileName);
 bool AddIniLine(const char* section, const char* key, const char* value, const char* fileName);

@@ -35,6 +35,15 @@ bool ScriptedArchive::OpenVolume(const char* name, uint16_t mode)
     return InstallArchive::OpenVolume(name, mode);
 }
 
+FileStream* ScriptedArchive::CreateDestination(const char* path)
+{
+    if (!failCreate)
+        return InstallArchive::CreateDestination(path);
+    // A folder that is not there: the create fails as a full disk's would, creating nothing.
+    return new FileStream((std::string(path) + "\\no such folder\\file").c_str(),
+                          CreateReadWrite | ShareNone);
+}
+
 void ScriptedArchive::Progress(int32_t bytes)
 {
     progressed += bytes;

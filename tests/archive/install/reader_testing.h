@@ -9,7 +9,7 @@
 #include <vector>
 #include <windows.h>
 
-#include "archive/install_archive.h"
+#include "archive/install/install_archive.h"
 
 // A message the archive showed: its id, the text as the user would read it (a file message:
 // the file's name), the box's flags.
@@ -32,6 +32,7 @@ public:
     int64_t cancelAt = -1;
     bool cancelled = false;
     bool realBoxes = false; // show the boxes for real (recorded all the same)
+    bool failCreate = false; // destinations cannot be created, as on a full disk
 
     int Message(UINT id, const MessageArg* arguments, UINT flags) override;
     int MessageWithFile(UINT id, const char* fileName, UINT flags) override;
@@ -40,6 +41,7 @@ public:
     void Idle() override {}
     bool Cancelled() override { return cancelled; }
     void Notify(const char* path) override { notified.push_back(path); }
+    FileStream* CreateDestination(const char* path) override;
 
     std::vector<UINT> ShownIds() const;
 };

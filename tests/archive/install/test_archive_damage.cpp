@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
-#include "app/setup_dirs.h"
-#include "archive/placement.h"
+#include "app/settings/setup_dirs.h"
+#include "archive/install/placement.h"
 #include "reader_testing.h"
 #include "resources/resource_ids.h"
 #include "testbed.h"
@@ -18,6 +19,16 @@ namespace {
 
 const int64_t kLastVolumeOffset = 8;
 const int64_t kVersionOffset = 5;
+
+// Where the directory of a first volume begins.
+int64_t IndexPosOf(const std::string& volume)
+{
+    std::string bytes = FileBytes(volume);
+    int32_t indexPos = 0;
+    if (bytes.size() >= 23)
+        memcpy(&indexPos, bytes.data() + 19, 4);
+    return indexPos;
+}
 
 // Points the destinations at folders of the scratch folder.
 struct Destinations {
@@ -48,6 +59,17 @@ TEST(ArchiveDamage, FirstVolumeThatIsNotWholeDoesNotOpen)
         {"one byte short", [](const std::string& p) { return TruncateFile(p, (int64_t)FileBytes(p).size() - 1); }},
         {"23 bytes", [](const std::string& p) { return TruncateFile(p, 23); }},
         {"trailer size", [](const std::string& p) { return FlipByte(p, -4, 0x01); }},
+        // The directory loads only in part: its count is more than the bytes left.
+        {"directory count", [](const std::string& p) { return FlipByte(p, IndexPosOf(p)); }},
+        // NOTE.TXT, the second entry, no longer begins where the title entry ends.
+        {"directory offset", [](const std::string& p) { return FlipByte(p, IndexPosOf(p) + 55); }},
+        {"a byte between directory and trailer", [](const std::string& p) {
+             std::string bytes = FileBytes(p);
+             bytes.insert(bytes.size() - 8, 1, '\0');
+             uint32_t size = (uint32_t)bytes.size();
+             memcpy(&bytes[bytes.size() - 4], &size, 4);
+             return WriteBytes(p, bytes);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,10 +227,54 @@ void ListFiles(const std::string& dir, const std::string& prefix, std::set<std::
     FindClose(search);
 }
 
+// The files under the three destination folders (names relative to root) with their bytes.
+std::map<std::string, std::string> InstalledFiles(const std::string& root)
+{
+    std::set<std::string> names;
+    ListFiles(root, "", &names);
+    std::map<std::string, std::string> files;
+    for (const std::string& name : names)
+        if (name.compare(0, 2, "T\\") == 0 || name.compare(0, 2, "W\\") == 0
+            || name.compare(0, 2, "S\\") == 0)
+            files[name] = FileBytes(root + name);
+    return files;
+}
+
+// The directory's bytes that hold a choice rather than a structure: each entry's Kind, Flags
+// and name. The format has no check on them (nor on the stored files' headers and bytes): a
+// flip there makes another archive that is just as sound.
+std::set<int64_t> FreeDirectoryBytes(const std::string& volume, int64_t indexPos)
+{
+    auto byte = [&](int64_t at) { return (uint8_t)volume[(size_t)at]; };
+    auto u32 = [&](int64_t at) {
+        uint32_t value;
+        memcpy(&value, volume.data() + at, 4);
+        return value;
+    };
+    std::set<int64_t> free;
+    uint16_t count = (uint16_t)(byte(indexPos) | byte(indexPos + 1) << 8);
+    int64_t at = indexPos + 6; // Count, Limit, Delta
+    for (uint16_t i = 0; i < count; i++) {
+        at++; // Disk
+        if (byte(at++) != 0)
+            at += 8 + 4 * (int64_t)u32(at); // block count, original size, block sizes
+        for (int k = 0; k < 4; k++)
+            free.insert(at++); // Kind, Flags
+        at += 8;               // Offset, Size
+        uint8_t nameLength = byte(at++);
+        for (uint8_t k = 0; k < nameLength; k++)
+            free.insert(at++);
+    }
+    return free;
+}
+
 // Every byte of the volumes' frames and of the directory, and bytes of the data at a stride,
-// flipped one at a time: opening and extracting everything ends one way or the other, shows
-// only the reader's own messages, and writes only into the three destination folders.
-TEST(ArchiveDamage, FlippedBytesAnywhereStayInsideTheDestinations)
+// flipped one at a time. Opening refuses the disk or extracting everything fails (the engine
+// and the installation sequence then show their messages), or every file is installed with
+// its bytes; a flip in a byte the format cannot check changes at most the one file it
+// belongs to. Nothing is written outside the three destination folders, and no message but
+// the reader's own is shown.
+TEST(ArchiveDamage, FlippedBytesAnywhereEndInARefusalOrInEveryFile)
 {
     ScratchDir scratch;
     Destinations destinations(scratch);
@@ -227,6 +293,16 @@ TEST(ArchiveDamage, FlippedBytesAnywhereStayInsideTheDestinations)
         pristine.push_back(FixtureBytes(("reader-small\\" + name).c_str()));
     int32_t indexPos = 0;
     memcpy(&indexPos, pristine[0].data() + 19, 4);
+    const std::set<int64_t> freeBytes = FreeDirectoryBytes(pristine[0], indexPos);
+    std::map<std::string, std::string> whole;
+    {
+        ScriptedArchive archive;
+        ASSERT_TRUE(archive.Init((disk + "SETUP.I01").c_str()));
+        archive.SetTargetDir(destinations.target.c_str());
+        ASSERT_TRUE(ExtractAll(archive));
+        whole = InstalledFiles(scratch.path());
+        ASSERT_EQ(whole.size(), 4u);
+    }
 
     const std::set<UINT> readerMessages = {IDS_INVALID_INSTALL_FILE, IDS_WRONG_FILE_VERSION,
         IDS_INSTALL_FILE_CORRUPTED, IDS_FILE_NOT_FOUND, IDS_WRONG_DISK_NUMBER, IDS_DRIVE_NOT_READY};
@@ -256,7 +332,22 @@ TEST(ArchiveDamage, FlippedBytesAnywhereStayInsideTheDestinations)
             }
             opened++;
             archive.SetTargetDir(destinations.target.c_str());
-            completed += ExtractAll(archive) ? 1 : 0;
+            if (ExtractAll(archive)) {
+                completed++;
+                std::map<std::string, std::string> installed = InstalledFiles(scratch.path());
+                bool structure = (p < 23 || p >= size - 8 || (v == 0 && p >= indexPos))
+                    && !(v == 0 && freeBytes.count(p));
+                if (structure) {
+                    EXPECT_TRUE(installed == whole) << "a completed run installs every file";
+                } else {
+                    int changed = 0;
+                    for (const auto& file : whole)
+                        changed += installed.count(file.first) == 0
+                            || installed[file.first] != file.second;
+                    EXPECT_LE(changed, 1);
+                    EXPECT_LE(installed.size(), whole.size());
+                }
+            }
             for (const ShownMessage& shown : archive.shown)
                 EXPECT_TRUE(readerMessages.count(shown.id)) << shown.id << " " << shown.text;
             std::set<std::string> everything, expected;

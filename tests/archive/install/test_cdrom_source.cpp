@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/setup_dirs.h"
-#include "archive/placement.h"
+#include "app/settings/setup_dirs.h"
+#include "archive/install/placement.h"
 #include "dialog_driver.h"
 #include "reader_testing.h"
 #include "resources/resource_ids.h"
@@ -102,7 +102,14 @@ TEST_F(CdromSource, DefaultHooksDriveTheProgressWindow)
     archive.SetTargetDir(target_.c_str());
     ASSERT_TRUE(OpenProgress(nullptr, "Installing Norvo Span Test ..."));
     SetProgressRange(0, (int32_t)archive.TotalSize());
+    size_t before = background.values.size();
+    DWORD start = GetTickCount();
     EXPECT_TRUE(ExtractAll(archive));
+    DWORD elapsed = GetTickCount() - start;
+    // Paced: the bar and the slide panel hear of the work once at its start, then at most
+    // once a pace interval and once more at its end, not at every piece read.
+    EXPECT_LE(background.values.size() - before, (size_t)(elapsed / ProgressPaceMs + 2))
+        << elapsed << " ms";
     HWND bar = GetDlgItem(ProgressWindow, IDC_PROGRESS_BAR);
     EXPECT_EQ(SendMessageA(bar, UM_GETVALUE, 0, 0), 100);
     std::string line = ItemText(ProgressWindow, IDC_PROGRESS_TEXT);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/placement.h"
+#include "archive/install/placement.h"
 #include "reader_testing.h"
 #include "resources/resource_ids.h"
 #include "support/files.h"
@@ -53,15 +53,6 @@ protected:
     ScriptedArchive archive_;
 };
 
-TEST_F(SpaceCheck, FilesOnTheSystemDriveAreSummedAndPass)
-{
-    Add(EntryInTargetDir, "A.TXT", 23 + 1000);
-    Add(EntryFullPath, "C:\\B.TXT", 500, 100000);
-    Add(EntryInTargetDir, "TITLE", 23 + 1000, 0, EntryKindTitle);
-    EXPECT_TRUE(CheckDiskSpace(archive_));
-    EXPECT_TRUE(archive_.shown.empty());
-}
-
 TEST_F(SpaceCheck, DrivesAreAskedInTheOrderTheyFirstAppear)
 {
     Add(EntryFullPath, "Q:\\FIRST.TXT", 100);
@@ -91,13 +82,22 @@ TEST_F(SpaceCheck, DrivesAreAskedInTheOrderTheyFirstAppear)
     }
 }
 
+// What C: needs is the sum of its files, in the installation folder or by a full path on C:,
+// stored (less their headers) or decompressed; the title entry is no file and counts for nothing
+// even with a size. A set that fits passes without a word; one that does not stops the check
+// with that sum.
 TEST_F(SpaceCheck, DriveWithoutRoomStopsTheCheck)
 {
     uint64_t freeBytes = FreeOnC();
     ASSERT_GT(freeBytes, 0u);
-    // A stored megabyte plus enough compressed files of almost 4 GiB to exceed the free space.
     Add(EntryInTargetDir, "STORED.BIN", StoredFileHeaderSize + 1024 * 1024);
-    uint64_t need = 1024 * 1024;
+    Add(EntryFullPath, "C:\\B.TXT", 500, 100000);
+    Add(EntryInTargetDir, "TITLE", StoredFileHeaderSize + 1024 * 1024, 0, EntryKindTitle);
+    EXPECT_TRUE(CheckDiskSpace(archive_));
+    EXPECT_TRUE(archive_.shown.empty());
+
+    // Then enough compressed files of almost 4 GiB to exceed the free space.
+    uint64_t need = 1024 * 1024 + 100000;
     while (need <= freeBytes + (uint64_t)kBigBlocked) {
         Add(EntryInTargetDir, "BIG.BIN", 1000, kBigBlocked);
         need += kBigBlocked;

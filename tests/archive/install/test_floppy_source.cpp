@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/setup_dirs.h"
-#include "archive/placement.h"
+#include "app/settings/setup_dirs.h"
+#include "archive/install/placement.h"
 #include "dialog_driver.h"
 #include "reader_testing.h"
 #include "testbed.h"

@@ -63,19 +63,40 @@ TEST_F(ReaderTest, OpensTheFirstVolumeWithItsDirectory)
     ASSERT_EQ(archive_.Directory->Count, 5);
     EXPECT_STREQ(archive_.Title(), "Norvo Span Test");
 
+    // The title entry is given a size, which the total must leave out.
     uint32_t total = 0;
     for (int32_t i = 0; i < archive_.Directory->Count; i++) {
         ArchiveEntry* entry = archive_.Directory->Entry(i);
         if (entry->Kind == EntryKindFile)
             total += entry->Size;
+        else if (entry->Kind == EntryKindTitle)
+            entry->Size = 777777;
     }
     EXPECT_EQ(archive_.TotalSize(), total);
     EXPECT_GT(total, 90000u);
     EXPECT_TRUE(archive_.shown.empty());
 }
 
+// An archive whose first volume, whatever path it is given, is the copy in a folder of the
+// scratch folder, and whose other volumes lie where nothing can be reached: the source roots of
+// paths the test bed cannot serve, a network share among them.
+class RedirectedArchive : public ScriptedArchive {
+public:
+    std::string firstVolume, unreachable;
+    bool OpenVolume(const char* name, uint16_t mode) override
+    {
+        opened.push_back(name);
+        const std::string& real = opened.size() == 1 ? firstVolume : unreachable;
+        return InstallArchive::OpenVolume(real.c_str(), mode);
+    }
+};
+
+// The root is kept while the archive is open, and the disk prompts name it: a floppy drive's
+// prompt to insert the next disk, the "not ready" message of any other source.
 TEST_F(ReaderTest, SourceRootOfDrivesAndShares)
 {
+    ASSERT_TRUE(CreateDirectoryTree(scratch_ / "set\\"));
+    ASSERT_TRUE(CopyArchive("reader-span", scratch_ / "set\\"));
     struct Case {
         const char* path;
         const char* root;
@@ -90,15 +111,32 @@ TEST_F(ReaderTest, SourceRootOfDrivesAndShares)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        ScriptedArchive archive;
-        EXPECT_FALSE(archive.Init(c.path)); // nothing there: the fields are still derived
-        EXPECT_EQ(archive.SourceRoot, nullptr) << "released on failure";
+        RedirectedArchive archive;
+        archive.firstVolume = scratch_ / "set\\SETUP.I01";
+        archive.unreachable = scratch_ / "unreachable\\SETUP.I0N";
+        ASSERT_TRUE(archive.Init(c.path));
+        EXPECT_STREQ(archive.SourceRoot, c.root);
         EXPECT_STREQ(archive.BaseName, c.base);
         EXPECT_STREQ(archive.Extension, c.extension);
+
+        const ArchiveEntry* later = nullptr;
+        for (int32_t i = 0; i < archive.Directory->Count && later == nullptr; i++) {
+            if (archive.Directory->Entry(i)->Disk > 1)
+                later = archive.Directory->Entry(i);
+        }
+        ASSERT_NE(later, nullptr);
+        EXPECT_EQ(archive.FindFile(later->Name, later->Kind), nullptr);
+        std::string root = c.root;
+        std::string prompt = root == "A:" ? "Insert disk #" + std::to_string(later->Disk) + " in drive A:."
+                                          : "Drive " + root + " is not ready.\nVerify that the drive door is "
+                                                              "closed and the disk is formatted and free of errors.";
+        ASSERT_EQ(archive.shown.size(), 1u);
+        EXPECT_EQ(archive.shown[0].text, prompt);
     }
-    // The root itself is kept while the archive is open.
-    Open("reader-place");
-    EXPECT_STREQ(archive_.SourceRoot, "C:");
+    ScriptedArchive nothing;
+    EXPECT_FALSE(nothing.Init((scratch_ / "no such folder\\SETUP.I01").c_str()));
+    EXPECT_EQ(nothing.SourceRoot, nullptr) << "released on failure";
+    EXPECT_STREQ(nothing.BaseName, (scratch_ / "no such folder\\SETUP").c_str()) << "but the names are derived";
 }
 
 TEST_F(ReaderTest, VolumeNamesFollowTheSet)

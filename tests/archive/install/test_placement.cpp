@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/setup_dirs.h"
-#include "archive/placement.h"
+#include "app/settings/setup_dirs.h"
+#include "archive/install/placement.h"
 #include "reader_testing.h"
 #include "support/strings.h"
 #include "testbed.h"

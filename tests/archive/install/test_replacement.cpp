@@ -1,18 +1,16 @@
 // Files in use replaced at the next Windows start through wininit.ini, carried out for real by
-// a Wine restart; and the change monitor's directory in the product key. Both change
-// machine-wide state (C:\windows\wininit.ini, the product key) and restore it afterwards.
+// a Wine restart. They change machine-wide state (C:\windows\wininit.ini) and restore it
+// afterwards.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
-#include "app/settings.h"
-#include "app/setup_dirs.h"
-#include "archive/placement.h"
-#include "dialog_driver.h"
+#include "app/settings/setup_dirs.h"
+#include "archive/install/placement.h"
 #include "reader_testing.h"
 #include "testbed.h"
-#include "ui_fixtures.h"
 
 namespace {
 
@@ -85,10 +83,11 @@ TEST(ScheduleReplacement, TakesTheFirstFreeNumberBesideTheFile)
             wsprintfA(name, ".%03d", n);
             ASSERT_TRUE(WriteBytes(stem + name, "taken"));
         }
-        char path[MaxPath];
-        lstrcpyA(path, file.c_str());
-        EXPECT_TRUE(ScheduleReplacement(path));
-        EXPECT_EQ(std::string(path), c.expected);
+        char shortPath[MaxPath], candidate[MaxPath];
+        EXPECT_TRUE(ChooseReplacementName(file.c_str(), shortPath, candidate));
+        EXPECT_EQ(std::string(shortPath), shortFile);
+        EXPECT_EQ(std::string(candidate), c.expected);
+        EXPECT_TRUE(ScheduleReplacement(shortPath, candidate));
         lines += "NUL=" + shortFile + "\r\n" + shortFile + "=" + c.expected + "\r\n";
     }
     // The user's own section stays; the lines come in order under [Rename].
@@ -106,14 +105,32 @@ TEST(ScheduleReplacement, FailsWithoutAFreeName)
         wsprintfA(name, "FULL.%03d", n);
         ASSERT_TRUE(WriteBytes(scratch / name, ""));
     }
-    char path[MaxPath];
-    lstrcpyA(path, file.c_str());
-    EXPECT_FALSE(ScheduleReplacement(path));
-    EXPECT_EQ(std::string(path), file);
-    EXPECT_EQ(GetFileAttributesA(aside.ini().c_str()), INVALID_FILE_ATTRIBUTES) << "nothing written";
+    char shortPath[MaxPath], candidate[MaxPath];
+    EXPECT_FALSE(ChooseReplacementName(file.c_str(), shortPath, candidate));
+    EXPECT_FALSE(ChooseReplacementName((scratch / "MISSING.DLL").c_str(), shortPath, candidate))
+        << "a file that is not there has no short name";
 
-    lstrcpyA(path, (scratch / "MISSING.DLL").c_str());
-    EXPECT_FALSE(ScheduleReplacement(path)) << "a file that is not there has no short name";
+    // Through Extract: nothing is written, wininit.ini included.
+    ScratchDir other;
+    ASSERT_TRUE(CreateDirectoryTree(other / "disk\\"));
+    ASSERT_TRUE(CopyArchive("reader-place", other / "disk\\"));
+    ScriptedArchive archive;
+    ASSERT_TRUE(archive.Init((other / "disk\\SETUP.I01").c_str()));
+    archive.SetTargetDir(scratch.path().c_str());
+    ASSERT_TRUE(WriteBytes(scratch / "NOVER.DLL", "in use"));
+    for (int n = 0; n <= 999; n++) {
+        char name[16];
+        wsprintfA(name, "NOVER.%03d", n);
+        ASSERT_TRUE(WriteBytes(scratch / name, ""));
+    }
+    HANDLE inUse = CreateFileA((scratch / "NOVER.DLL").c_str(), GENERIC_READ, 0, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(inUse, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(Extract(archive, "NOVER.DLL"));
+    CloseHandle(inUse);
+    archive.CloseVolume();
+    EXPECT_FALSE(archive.RestartNeeded);
+    EXPECT_EQ(GetFileAttributesA(aside.ini().c_str()), INVALID_FILE_ATTRIBUTES) << "nothing written";
 }
 
 // An installed DLL with a lower version is held open without sharing: the new one is written
@@ -160,60 +177,90 @@ TEST(ScheduleReplacement, InUseFileIsReplacedAtTheNextStart)
     EXPECT_NE(GetFileAttributesA(aside.bak().c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-const char kChangeMonitorKey[] = "Software\\Ostrand\\Norvo\\Version 1.0\\ChangeMonitor";
-
-std::string StoredChangeMonitorDir()
+// Every way the replacement of a file in use can fail after its new name is chosen: the
+// installation stops, and the next start of Windows finds nothing to do for it. No line in
+// wininit.ini, no new file beside the old one, the old one as it was.
+TEST(ScheduleReplacement, AFailedReplacementLeavesNothingForTheNextStart)
 {
-    char value[MAX_PATH] = "";
-    DWORD size = sizeof value;
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kChangeMonitorKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return "<no key>";
-    LONG result = RegQueryValueExA(key, "Dir", nullptr, nullptr, (BYTE*)value, &size);
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS ? value : "<no value>";
-}
+    const std::string userIni = "[boot]\r\nshell=Explorer.exe\r\n\r\n[Rename]\r\nNUL=C:\\OLD.TMP\r\n\r\n";
+    struct Case {
+        const char* what;
+        const char* archive; // the test archive
+        const char* entry;   // the file in use
+        // Breaks the archive in dir (its volumes) or sets the reader up to fail.
+        std::function<void(const std::string& dir, ScriptedArchive& archive)> arrange;
+        bool iniLocked;      // wininit.ini held open by someone else
+    } cases[] = {
+        {"the new file cannot be created", "reader-place", "NOVER.DLL",
+         [](const std::string&, ScriptedArchive& archive) { archive.failCreate = true; }, false},
+        {"a damaged block", "reader-place", "README.TXT",
+         [](const std::string& dir, ScriptedArchive&) {
+             ScriptedArchive reader;
+             ASSERT_TRUE(reader.Init((dir + "SETUP.I01").c_str()));
+             ArchiveEntry* entry = reader.Directory->Find("README.TXT", EntryKindFile);
+             ASSERT_TRUE(entry != nullptr && entry->IsCompressed());
+             uint32_t offset = entry->Offset, size = entry->Size;
+             reader.CloseVolume();
+             // Zero bytes: a block whose first token reaches back before its start.
+             std::string bytes = FileBytes(dir + "SETUP.I01");
+             bytes.replace(offset + StoredFileHeaderSize, size - StoredFileHeaderSize,
+                           size - StoredFileHeaderSize, '\0');
+             ASSERT_TRUE(WriteBytes(dir + "SETUP.I01", bytes));
+         },
+         false},
+        {"Cancel in the progress window", "reader-place", "BIG.TXT",
+         [](const std::string&, ScriptedArchive& archive) {
+             // Confirmed while the third chunk is read.
+             archive.cancelAt = StoredFileHeaderSize + 2 * ArchiveChunkSize + 1;
+         },
+         false},
+        {"Cancel when the next disk is asked for", "reader-span", "SPAN.DLL",
+         [](const std::string& dir, ScriptedArchive&) {
+             ASSERT_TRUE(DeleteFileA((dir + "SETUP.I02").c_str()));
+         },
+         false},
+        {"wininit.ini cannot be written", "reader-place", "NOVER.DLL",
+         [](const std::string&, ScriptedArchive&) {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        WininitAside aside;
+        ASSERT_TRUE(WriteBytes(aside.ini(), userIni));
+        std::string target = scratch / "T\\";
+        std::string disk = scratch / "disk\\";
+        ASSERT_TRUE(CreateDirectoryTree(target) && CreateDirectoryTree(disk));
+        ASSERT_TRUE(CopyArchive(c.archive, disk));
+        ScriptedArchive archive;
+        c.arrange(disk, archive);
+        ASSERT_TRUE(archive.Init((disk + "SETUP.I01").c_str()));
+        archive.SetTargetDir(target.c_str());
 
-TEST(ChangeMonitorDir, DefaultsBelowTheSourceAndIsCreatedWithItsParents)
-{
-    ScratchDir scratch;
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kChangeMonitorKey);
-    char savedSource[MaxPath];
-    lstrcpyA(savedSource, SourceDir);
-    std::string home = scratch / "NORVO\\";
-    lstrcpyA(SourceDir, home.c_str());
+        std::string installed = target + c.entry;
+        ASSERT_TRUE(WriteBytes(installed, "the installed file, in use"));
+        HANDLE inUse = CreateFileA(installed.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                                   nullptr);
+        ASSERT_NE(inUse, INVALID_HANDLE_VALUE);
+        HANDLE ini = INVALID_HANDLE_VALUE;
+        if (c.iniLocked) {
+            ini = CreateFileA(aside.ini().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+            ASSERT_NE(ini, INVALID_HANDLE_VALUE);
+        }
+        std::string shortInstalled = ShortPath(installed);
+        std::string replacement = shortInstalled.substr(0, shortInstalled.rfind('.')) + ".000";
 
-    char path[MaxPath] = "";
-    EXPECT_TRUE(GetChangeMonitorDir(path));
-    EXPECT_EQ(std::string(path), home + "CHGMON\\");
-    EXPECT_EQ(GetFileAttributesA(home.c_str()), INVALID_FILE_ATTRIBUTES);
-
-    char ensured[MaxPath] = "";
-    EXPECT_TRUE(EnsureChangeMonitorDir(ensured));
-    EXPECT_EQ(std::string(ensured), home + "CHGMON\\");
-    EXPECT_NE(GetFileAttributesA((home + "CHGMON").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
-    EXPECT_EQ(StoredChangeMonitorDir(), home + "CHGMON") << "recorded without the backslash";
-
-    // The recorded folder wins over the default from now on, and exists: nothing is written.
-    lstrcpyA(SourceDir, "C:\\ELSEWHERE\\");
-    EXPECT_TRUE(GetChangeMonitorDir(path));
-    EXPECT_EQ(std::string(path), home + "CHGMON\\");
-    EXPECT_TRUE(EnsureChangeMonitorDir(nullptr));
-
-    // A folder that cannot be made fails.
-    ASSERT_TRUE(WriteProductString("ChangeMonitor", "Dir", "Q:\\NO\\SUCH\\DRIVE"));
-    EXPECT_TRUE(GetChangeMonitorDir(path));
-    EXPECT_EQ(std::string(path), "Q:\\NO\\SUCH\\DRIVE\\");
-    EnsureKitClasses();
-    DialogDriver driver([](HWND box, int tick) {
-        if (tick == 0)
-            Click(box, IDOK);
-    });
-    EXPECT_FALSE(EnsureChangeMonitorDir(path));
-    EXPECT_EQ(driver.dialogsSeen(), 1) << "the creation error is shown";
-
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kChangeMonitorKey);
-    lstrcpyA(SourceDir, savedSource);
+        EXPECT_FALSE(Extract(archive, c.entry)) << "a failure is not reported as success";
+        if (ini != INVALID_HANDLE_VALUE)
+            CloseHandle(ini);
+        CloseHandle(inUse);
+        archive.CloseVolume();
+        EXPECT_FALSE(archive.RestartNeeded);
+        EXPECT_EQ(FileBytes(aside.ini()), userIni) << "no line for the next start";
+        EXPECT_EQ(GetFileAttributesA(replacement.c_str()), INVALID_FILE_ATTRIBUTES)
+            << "no new file left beside the old one";
+        EXPECT_EQ(FileBytes(installed), "the installed file, in use");
+    }
 }
 
 } // namespace

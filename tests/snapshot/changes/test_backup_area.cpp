@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "kit_helpers.h"
-#include "snapshot/backup_area.h"
+#include "snapshot/changes/backup_area.h"
 #include "snapshot_testing.h"
 #include "support/strings.h"
 #include "testbed.h"
@@ -245,6 +245,9 @@ TEST_F(AgentChannelTest, TheAgentIsAskedThroughTheSharedBlockAndItsAnswerDecides
         SCOPED_TRACE(c.what);
         std::string path = File("asked.txt", 3);
         memset(block_, 0xEE, 64);
+        // The events are manual-reset and the program resets them only when it asks: left
+        // signalled from the case before, the request would send this agent off at once.
+        ResetEvent(request());
         std::string header, sentPath;
         std::thread agent([&] {
             if (WaitForSingleObject(request(), 10000) != WAIT_OBJECT_0)

@@ -10,9 +10,14 @@
 #include <vector>
 
 #include "objects/text_reader.h"
-#include "snapshot/text_file_model.h"
+#include "snapshot/inifiles/text_file_model.h"
 #include "support/strings.h"
 #include "testbed.h"
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -126,6 +131,16 @@ TEST(TextFileModel, RewriteKeepsTheUsersFile)
         {"Ctrl-Z ends the file", true, "[A]\r\na\r\n\x1A[B]\r\nb\r\n", {}, "[A]\r\na\r\n\r\n"},
         {"a header without its bracket", true, "[Rename\r\nA=1\r\n", {},
          "[Renam]\r\nA=1\r\n\r\n"},
+        // Its last character, the bracket itself, becomes the "]": a section of its own, written
+        // back as the "[" it was, since a "]" line would read back as a line of the section above.
+        {"a lone [ after unheaded lines keeps the lines below", true,
+         "a=1\r\n[\r\nb=2\r\n[S]\r\nc=3\r\n", {{"Rename", "NUL", "C:\\X"}},
+         "a=1\r\n\r\n[\r\nb=2\r\n\r\n[S]\r\nc=3\r\n\r\n[Rename]\r\nNUL=C:\\X\r\n\r\n"},
+        // Left without its header, its lines would join [Rename] when the file is read again.
+        {"a [] header below a section keeps its header", true,
+         "[Rename]\r\nA=1\r\n[]\r\nB=2\r\n", {{"Rename", "NUL", "C:\\X"}},
+         "[Rename]\r\nA=1\r\nNUL=C:\\X\r\n\r\n[]\r\nB=2\r\n\r\n"},
+        {"a lone [ first", true, "  [\r\nb=2\r\n", {}, "[\r\nb=2\r\n\r\n"},
         {"the added line is cut to 259 characters", false, "",
          {{"R", std::string(200, 'k'), std::string(100, 'v')}},
          "[R]\r\n" + std::string(200, 'k') + "=" + std::string(58, 'v') + "\r\n\r\n"},
@@ -147,8 +162,121 @@ TEST(TextFileModel, RewriteKeepsTheUsersFile)
             exists = true;
         }
         EXPECT_EQ(ReadTextFile(path), c.after);
+
+        // The lines of one section added in one rewrite give the same bytes.
+        if (c.added.size() < 2)
+            continue;
+        std::string together = dir / "TOGETHER.INI";
+        if (c.exists) {
+            ASSERT_TRUE(WriteTextFile(together, c.before));
+        }
+        std::vector<IniLine> lines;
+        for (const AddedLine& line : c.added)
+            lines.push_back({line.key.c_str(), line.value.c_str()});
+        EXPECT_TRUE(AddIniLinesToFile(together.c_str(), c.exists, c.added[0].section.c_str(),
+                                      lines.data(), (int)lines.size()));
+        EXPECT_EQ(ReadTextFile(together), c.after);
     }
 }
+
+// A reader whose disk gives up after `good` bytes, as a floppy with a bad sector does.
+class FailingReader : public TextReader {
+public:
+    static constexpr int32_t kCrcError = 23; // ERROR_CRC
+
+    FailingReader(const std::string& path, int32_t good)
+        : TextReader(path.c_str(), kReadWrite, 2048), good_(good)
+    {
+    }
+    bool Read(void* buffer, uint32_t count) override
+    {
+        if (Status == StreamOk && GetPos() + (int64_t)count > good_) {
+            Error(StreamReadError, kCrcError);
+            memset(buffer, 0, count);
+            return false;
+        }
+        return TextReader::Read(buffer, count);
+    }
+
+private:
+    int32_t good_;
+};
+
+// A read that fails is an error, not the end of the file: the reader says so, the model's
+// read fails, and a file that could not be read whole is never written back (its rewrite
+// would drop everything after the failed read).
+TEST(TextFileModel, AFileThatCannotBeReadWholeIsNeverRewritten)
+{
+    ScratchDir dir;
+    std::string path = dir / "USER.INI";
+    std::string content = "[Section]\r\n";
+    for (int i = 0; i < 100; i++)
+        content += "  key" + std::to_string(i) + "=a value of some length\r\n";
+    ASSERT_TRUE(WriteTextFile(path, content));
+
+    {
+        FailingReader reader(path, 3000);
+        char line[MaxIniLine + 1];
+        while (reader.Status == StreamOk)
+            reader.ReadLine(line, sizeof line);
+        EXPECT_EQ(reader.Status, StreamReadError);
+        EXPECT_EQ(reader.ErrorInfo, FailingReader::kCrcError) << "not the end of the file";
+    }
+    {
+        FailingReader reader(path, 3000);
+        TextFileModel model(200, 100);
+        EXPECT_EQ(ReadTextFileModel(reader, model), -1);
+    }
+    {
+        FailingReader file(path, 3000);
+        IniLine line = {"NUL", "C:\\X.TMP"};
+        EXPECT_FALSE(AddIniLinesToStream(file, true, "Rename", &line, 1));
+    }
+    EXPECT_EQ(ReadTextFile(path), content) << "the file as it was";
+
+    // The end of the file is still the end: a reader that fails past it reads it whole.
+    FailingReader whole(path, (int32_t)content.size() + 1);
+    TextFileModel model(200, 100);
+    EXPECT_EQ(ReadTextFileModel(whole, model), 0);
+
+#ifndef _WIN32
+    // A file the system itself refuses to read: the first page of the process's memory.
+    TextReader refused("/proc/self/mem", OpenRead | ShareRead, 2048);
+    ASSERT_EQ(refused.Status, StreamOk);
+    char line[MaxIniLine + 1];
+    refused.ReadLine(line, sizeof line);
+    EXPECT_EQ(refused.Status, StreamReadError);
+    EXPECT_NE(refused.ErrorInfo, StreamInfoEndOfFile);
+#endif
+}
+
+#ifndef _WIN32
+// A disk that is full before the rewrite is done (here: a limit on the size of files this
+// process writes). The file is grown to its new size first, so the rewrite fails before it
+// changes a byte: no [Rename] line without its partner, nothing of the user's lost.
+TEST(TextFileModel, AFullDiskFailsTheRewriteBeforeItBegins)
+{
+    ScratchDir dir;
+    std::string path = dir / "WININIT.INI";
+    std::string content = "[boot]\r\n   shell=Explorer.exe\r\n\r\n[Rename]\r\nNUL=C:\\OLD.TMP\r\n\r\n";
+    ASSERT_TRUE(WriteTextFile(path, content));
+    IniLine lines[] = {{"NUL", "C:\\WINDOWS\\SYSTEM\\COMCTL32.DLL"},
+                       {"C:\\WINDOWS\\SYSTEM\\COMCTL32.DLL", "C:\\WINDOWS\\SYSTEM\\COMCTL32.000"}};
+
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*savedSignal)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit full = saved;
+    full.rlim_cur = content.size() + 8;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    bool added = AddIniLinesToFile(path.c_str(), true, "Rename", lines, 2);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, savedSignal);
+
+    EXPECT_FALSE(added);
+    EXPECT_EQ(ReadTextFile(path), content) << "the file as it was";
+}
+#endif
 
 TEST(TextFileModel, ReadSections)
 {
@@ -165,8 +293,9 @@ TEST(TextFileModel, ReadSections)
         {"duplicate headers of any case dropped", "[A]\r\n1\r\n[a]\r\n2\r\n[B]\r\n",
          "[A] 1 / [B]"},
         {"a later unheaded-looking [] header is a duplicate", "x\r\n[]\r\ny\r\n", "[] x"},
-        // A lone "[" makes a "[]" section; "[]]" closes at its first "]", a duplicate of it.
-        {"header forms", "[One] x\r\n[Two\r\n[\r\n[]]\r\n", "[One] / [Tw] / []"},
+        // A lone "[" makes a "]" section; "[]]" closes at its first "]".
+        {"header forms", "[One] x\r\n[Two\r\n[\r\n[]]\r\n", "[One] / [Tw] / ] / []"},
+        {"a lone [ after unheaded lines", "x\r\n[\r\ny\r\n", "[] x / ] y"},
         {"last line without line end", "[A]\r\nlast", "[A] last"},
     };
     for (const Case& c : cases) {
@@ -217,7 +346,7 @@ TEST(TextFileModel, SectionHeaders)
     }
     Case fromLine[] = {
         {"[Rename]", "[Rename]"}, {"   [Rename] ; comment", "[Rename]"},
-        {"[Rename", "[Renam]"}, {"[", "[]"}, {"[]", "[]"}, {"[a]]", "[a]"}, {"[]x]", "[]"},
+        {"[Rename", "[Renam]"}, {"[", "]"}, {"  [", "]"}, {"[]", "[]"}, {"[a]]", "[a]"}, {"[]x]", "[]"},
         {"[x", "[]"},
     };
     // "[x" has no "]": its last character, the x, becomes one.

@@ -1,0 +1,62 @@
+// The few engine functions that the readers under fuzzing link against but that belong to
+// parts a host build has not got: the user-interface kit behind InstallArchive's default
+// hooks (every target overrides the hooks, so reaching one of these is a fault of the
+// target), the setup folders and a file helper of the file table's module.
+
+#include <stdlib.h>
+
+#include "app/settings/setup_dirs.h"
+#include "support/files.h"
+#include "ui/messages.h"
+#include "ui/progress.h"
+#include "ui/texts.h"
+
+char SourceDir[MaxPath];
+
+HWND ProgressWindow;
+bool CancelRequested;
+
+const char* DefaultProductName()
+{
+    return "Unknown";
+}
+
+int ShowMessage(MessageRef, const MessageArg*, UINT, HWND)
+{
+    abort();
+}
+
+int ShowPathMessage(MessageRef, const char*, const MessageArg*, HWND, UINT)
+{
+    abort();
+}
+
+void PumpMessages(HWND, bool)
+{
+    abort();
+}
+
+void AdvanceProgress(int32_t)
+{
+    abort();
+}
+
+void SetProgressText(MessageRef, const MessageArg*)
+{
+    abort();
+}
+
+bool PaceProgress(int32_t)
+{
+    abort();
+}
+
+void PaceProgressText(const char*)
+{
+    abort();
+}
+
+bool DeleteFileForced(const char*)
+{
+    abort();
+}
