@@ -20,6 +20,7 @@ mkdir -p "$scratch"
 
 # Every floppy folder, its image; no image without a folder.
 count=0
+set_format=none
 for folder in "$disks"/floppy[0-9]*; do
     [ -d "$folder" ] || continue
     count=$((count + 1))
@@ -30,9 +31,15 @@ for number in $(seq "$count"); do
     folder=$disks/floppy$number image=$disks/floppy$number.img
     [ -f "$image" ] || { fail "$image is missing"; continue; }
     case $(stat -c %s "$image") in
-    368640 | 737280 | 1228800 | 1474560 | 2949120) ;;
-    *) fail "$image: $(stat -c %s "$image") bytes, no floppy's size" ;;
+    368640) format=360K ;;
+    737280) format=720K ;;
+    1228800) format=1.2M ;;
+    1474560) format=1.44M ;;
+    2949120) format=2.88M ;;
+    *) format=none; fail "$image: $(stat -c %s "$image") bytes, no floppy's size" ;;
     esac
+    [ "$number" -eq 1 ] && set_format=$format
+    [ "$format" = "$set_format" ] || fail "$image is a $format floppy, disk 1 a $set_format floppy"
     mdir -i "$image" :: | grep -q "Volume in drive : is NORVO DISK$number\$" ||
         fail "$image: not labelled NORVO DISK$number: $(mdir -i "$image" :: | head -1)"
     listed=$(mdir -b -i "$image" :: | sed 's|^::/||' | LC_ALL=C sort)
@@ -75,7 +82,7 @@ for number in $(seq "$count"); do
     folders="$folders $scratch/floppy$number"
 done
 cp -r "$disks/cd" "$scratch/cd-again"
-SOURCE_DATE_EPOCH=$epoch "$tool" floppies NORVO auto "$scratch/again" $folders >/dev/null
+SOURCE_DATE_EPOCH=$epoch "$tool" floppies NORVO "$set_format" "$scratch/again" $folders >/dev/null
 SOURCE_DATE_EPOCH=$epoch "$tool" cd NORVO "$scratch/again.iso" "$scratch/cd-again" >/dev/null
 for number in $(seq "$count"); do
     cmp -s "$scratch/again$number.img" "$disks/floppy$number.img" ||
