@@ -78,9 +78,9 @@ public:
     bool Check(ArchiveTotals* totals, std::string* error);
 
     // Reads the stored-file header of a kind-1 entry (refusing one the setup could not place
-    // as stored), then its file bytes, decoded, into
-    // sink (which may be null to only check them): blocks that decode, to OriginalSize in
-    // all; the block list matching the entry's flags and Size.
+    // as stored), then its file bytes, decoded, into sink (which may be null to only check
+    // them): blocks that decode, to OriginalSize in all; the block list matching the entry's
+    // flags and Size.
     bool ReadEntry(int32_t index, StoredFileHeader* header, DataSink* sink, std::string* error);
 
     // Reads count bytes at position of an entry's stored data.
