@@ -1,11 +1,14 @@
 // The few engine functions that the readers under fuzzing link against but that belong to
 // parts a host build has not got: the user-interface kit behind InstallArchive's default
 // hooks (every target overrides the hooks, so reaching one of these is a fault of the
-// target), the setup folders and a file helper of the file table's module.
+// target), the two string-table texts of the change records' value texts, the setup folders
+// and a file helper of the file table's module.
 
 #include <stdlib.h>
 
 #include "app/settings/setup_dirs.h"
+#include "resources/resource_ids.h"
+#include "support/strings.h"
 #include "support/files.h"
 #include "ui/messages.h"
 #include "ui/progress.h"
@@ -59,4 +62,14 @@ void PaceProgressText(const char*)
 bool DeleteFileForced(const char*)
 {
     abort();
+}
+
+char* LoadText(UINT id, char* buffer, int size)
+{
+    const char* text = id == IDS_CHANGE_DEFAULT_VALUE ? "(Default)"
+        : id == IDS_CHANGE_VALUE_NOT_SET             ? "(value not set)"
+                                                      : nullptr;
+    if (text == nullptr || size < 1)
+        abort();
+    return StrCopyMax(buffer, text, size - 1);
 }

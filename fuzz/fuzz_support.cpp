@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "snapshot/changes/change_records.h"
 #include "snapshot/file_table.h"
 #include "snapshot/registry_copy.h"
 #include "support/runtime.h"
@@ -38,6 +39,8 @@ const std::string& StartFuzzTarget()
         return g_scratch;
     SetRunTimeErrorHook(AbortOnRunTimeError);
     RegisterFileTableTypes();
+    // The snapshot's types as the engine registers them (RegisterSnapshotTypes).
+    RegisterChangeRecordTypes();
     RegisterRegistryCopyTypes();
     const char* temp = getenv("TMPDIR");
     std::string pattern = std::string(temp != nullptr && *temp != 0 ? temp : "/tmp")

@@ -9,8 +9,8 @@
 #include <vector>
 
 // Once per process, before anything else: a fatal run-time error (which damaged input must
-// never reach) aborts, so that libFuzzer keeps the input; the stream types of the table and
-// the registry copy are registered; a scratch folder of this process is made and becomes the
+// never reach) aborts, so that libFuzzer keeps the input; the stream types of the table, the
+// change records and the registry copy are registered, every type the engine registers; a scratch folder of this process is made and becomes the
 // current one. Returns the scratch folder's path (ending in '/').
 const std::string& StartFuzzTarget();
 

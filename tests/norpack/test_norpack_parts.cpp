@@ -279,7 +279,18 @@ TEST(DosTime, ConvertsBothWaysAndClampsToTheFormatsRange)
     struct tm back;
     ASSERT_TRUE(TmFromDosDateTime(0x24EE63C4, &back));
     EXPECT_EQ(DosDateTimeFromTm(back), 0x24EE63C4u);
-    for (uint32_t invalid : {0u, 0x24EE0000u | 24u << 11, 0x00200000u, 0x01A10000u | 30u}) {
+    // A day the month has not (February 30, February 29 outside a leap year, April 31)
+    // names no time either.
+    auto date = [](uint32_t year, uint32_t month, uint32_t day) {
+        return ((year - 1980) << 9 | month << 5 | day) << 16;
+    };
+    for (uint32_t valid : {date(2000, 2, 29), date(1996, 2, 29), date(1999, 1, 31)}) {
+        SCOPED_TRACE(valid);
+        EXPECT_TRUE(TmFromDosDateTime(valid, &back));
+    }
+    for (uint32_t invalid : {0u, 0x24EE0000u | 24u << 11, 0x00200000u, 0x01A10000u | 30u,
+                             date(1999, 2, 30), date(1999, 2, 29), date(2100, 2, 29),
+                             date(1998, 4, 31)}) {
         SCOPED_TRACE(invalid);
         EXPECT_FALSE(TmFromDosDateTime(invalid, &back));
         EXPECT_STREQ(FormatDosDateTime(invalid, text), "invalid date");
@@ -295,6 +306,9 @@ TEST(VolumeSizes, FloppyNamesBytesAndKilobytes)
     } cases[] = {
         {"1.44M", 1457664, nullptr}, {"720K", 730112, nullptr}, {"360K", 362496, nullptr},
         {"1.2M", 1213952, nullptr}, {"2.88M", 2915328, nullptr}, {"100000", 100000, nullptr},
+        // A floppy's name in lower case is the floppy too, not n x 1024 bytes.
+        {"360k", 362496, nullptr}, {"720k", 730112, nullptr}, {"1.2m", 1213952, nullptr},
+        {"1.44m", 1457664, nullptr}, {"2.88m", 2915328, nullptr}, {"361k", 369664, nullptr},
         {"64K", 65536, nullptr}, {"64k", 65536, nullptr}, {"2147483647", 2147483647, nullptr},
         {"2097151K", 2147482624u, nullptr}, {"32", 32, nullptr},
         {"", 0, "give bytes"}, {"-5", 0, "give bytes"}, {"1.5M", 0, "give bytes"},
@@ -361,6 +375,22 @@ TEST(PrintableText, ControlCharactersAreEscaped)
     EXPECT_EQ(PrintableText("A\x1B[2JB\x07\x7F\x9B\n"), "A\\x1B[2JB\\x07\\x7F\\x9B\\x0A");
     EXPECT_EQ(PrintableText(std::string("a\0b", 3)), "a\\x00b");
     EXPECT_EQ(PrintableText((const char*)nullptr), "");
+}
+
+TEST(ErrorText, SaysWhatHappenedAndKeepsTheNumber)
+{
+    struct Case {
+        int32_t code;
+        const char* text;
+    } cases[] = {
+        {2, "file not found, error 2"},
+        {5, "access denied, error 5"},
+        {38, "the file ends too early, error 38"},
+        {112, "the disk is full, error 112"},
+        {1117, "failed, error 1117"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ErrorText(c.code), c.text);
 }
 
 TEST(ProgressBar, RedrawsInPlaceOnlyWhenEnabledAndSomethingChanged)

@@ -289,7 +289,7 @@ TEST_F(NorpackTest, VerifyAndExtractRefuseEveryDamageAlike)
         const char* message;
     } cases[] = {
         {"a volume is missing", [](auto& v) { v.erase("SETUP.I03"); },
-         "SETUP.I03: cannot open volume 3"},
+         "SETUP.I03: cannot open volume 3 (file not found, error 2)"},
         {"a volume one byte longer", [](auto& v) { v["SETUP.I02"].push_back(0); },
          "SETUP.I02: has no \"EndR\" trailer"},
         {"a trailer size one too large",
@@ -354,6 +354,21 @@ TEST_F(NorpackTest, VerifyAndExtractRefuseEveryDamageAlike)
         {"compressed flags without blocks",
          [&](auto& v) { v["SETUP.I01"][plain.Flags] |= 2; },
          "its flags say it is compressed, but it has no block list"},
+        // File headers no builder writes, which the setup could not place as stored.
+        {"a file header with the directory attribute",
+         [&](auto& v) { v["SETUP.I01"][readme.OffsetValue + 4] |= 0x10; },
+         "entry 2 (target README.TXT): its file header has attributes 0x0030"},
+        {"a file header with the volume label attribute",
+         [&](auto& v) { v["SETUP.I01"][readme.OffsetValue + 4] = 0x08; },
+         "entry 2 (target README.TXT): its file header has attributes 0x0008"},
+        {"a file header dated February 30",
+         [&](auto& v) { v["SETUP.I01"][readme.OffsetValue + 2] = 0x5E;
+                        v["SETUP.I01"][readme.OffsetValue + 3] = 0x26; },
+         "its file header has the time stamp 0x265E"},
+        {"a file header dated in month 13",
+         [&](auto& v) { v["SETUP.I01"][readme.OffsetValue + 2] = 0xA1;
+                        v["SETUP.I01"][readme.OffsetValue + 3] = 0x27; },
+         "its file header has the time stamp 0x27A1"},
         {"a Size smaller than the file header",
          [&](auto& v) { Put32(v["SETUP.I01"], empty.Size, 5); },
          "is too small for the 23-byte file header"},
@@ -462,6 +477,49 @@ TEST_F(NorpackTest, BuildReplacesAnEarlierSetAndNothingElse)
     EXPECT_EQ(Volumes(), (std::vector<std::string>{"SETUP.I01", "SETUP.TXT", "setup.i03"}));
     EXPECT_TRUE(fs::is_directory(dir_ + "out/SETUP.I05"));
     EXPECT_TRUE(fs::is_symlink(dir_ + "out/SETUP.I06"));
+    EXPECT_EQ(Run({"verify", "out"}).ExitCode, 0);
+}
+
+// A folder or a link at a volume's scratch name (NAME.partial) stops the build before it
+// writes anything: through a link the volume would land wherever the link points.
+TEST_F(NorpackTest, BuildStopsAtAFolderOrLinkOnAScratchName)
+{
+    Build({"--volume-size", "80000"});
+    std::map<std::string, Bytes> earlier;
+    for (const std::string& volume : Volumes())
+        earlier[volume] = ReadBytes(dir_ + "out/" + volume);
+    WriteBytes(dir_ + "outside.bin", Bytes{'o'});
+    struct Case {
+        const char* name;
+        bool link; // else a folder
+    } cases[] = {
+        {"SETUP.I01.partial", true}, {"SETUP.I03.partial", true}, {"SETUP.IRF.partial", true},
+        {"SETUP.I02.partial", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string scratch = dir_ + "out/" + c.name;
+        if (c.link)
+            fs::create_symlink(dir_ + "outside.bin", scratch);
+        else
+            fs::create_directories(scratch);
+        ToolRun run = Run({"build", "product.txt", "-o", "out", "--volume-size", "80000"});
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_NE(run.Errors.find(std::string(c.name) + ": is in the way"), std::string::npos)
+            << run.Errors;
+        EXPECT_TRUE(ReadBytes(dir_ + "outside.bin") == Bytes{'o'});
+        for (const auto& volume : earlier) {
+            EXPECT_FALSE(fs::is_symlink(dir_ + "out/" + volume.first)) << volume.first;
+            EXPECT_TRUE(ReadBytes(dir_ + "out/" + volume.first) == volume.second)
+                << volume.first;
+        }
+        fs::remove(scratch);
+    }
+    // A scratch file an earlier build left behind is no obstacle.
+    WriteBytes(dir_ + "out/SETUP.I02.partial", Bytes{'k'});
+    ToolRun run = Run({"build", "product.txt", "-o", "out", "--volume-size", "80000"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+    EXPECT_FALSE(fs::exists(dir_ + "out/SETUP.I02.partial"));
     EXPECT_EQ(Run({"verify", "out"}).ExitCode, 0);
 }
 

@@ -317,9 +317,14 @@ bool BuildArchive(const Manifest& manifest, const BuildOptions& options, BuildRe
             *error = "the output path " + firstPath + " is too long";
             return false;
         }
-        if (PathExists(path) && !IsRegularFile(path)) {
-            *error = std::string(path) + ": is in the way, and not a file norpack replaces";
-            return false;
+        // The scratch name gets the same rule: a link there would have the volume written
+        // through it, to wherever it points.
+        std::string partial = std::string(path) + kPartialSuffix;
+        for (const std::string& name : {std::string(path), partial}) {
+            if (PathExists(name) && !IsRegularFile(name.c_str())) {
+                *error = name + ": is in the way, and not a file norpack replaces";
+                return false;
+            }
         }
         names.push_back(path);
     }
@@ -333,6 +338,9 @@ bool BuildArchive(const Manifest& manifest, const BuildOptions& options, BuildRe
         bool writtenWell;
         int32_t failure;
         {
+            // A scratch file left by an earlier build is made anew, not written into: it
+            // may share its data with a file elsewhere.
+            RemoveFile(path.c_str());
             FileStream stream(path.c_str(), CreateReadWrite | ShareNone);
             if (stream.Status == StreamOk)
                 written.push_back(path);

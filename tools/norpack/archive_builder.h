@@ -32,10 +32,11 @@ struct BuildResult {
 
 enum { MaxVolumes = 99 }; // SETUP.I99: more would not be an 8.3 name
 
-// Each volume is written as NAME.partial and renamed once all are written; then the regular
-// files among SETUP.I02 ... SETUP.I98 and SETUP.IRF that the new set does not have (volumes
-// of an earlier, larger build) are removed. False with *error (naming the manifest line or
-// the volume) when anything fails: what was written is removed again, and up to the renaming
-// the folder's files are as they were.
+// Each volume is written as NAME.partial and renamed once all are written; a folder or a
+// link with a volume's name or its scratch name stops the build before anything is written.
+// Then the regular files among SETUP.I02 ... SETUP.I98 and SETUP.IRF that the new set does
+// not have (volumes of an earlier, larger build) are removed. False with *error (naming the
+// manifest line or the volume) when anything fails: what was written is removed again, and
+// up to the renaming the folder's files are as they were.
 bool BuildArchive(const Manifest& manifest, const BuildOptions& options, BuildResult* result,
                   std::string* error);

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "archive/block_codec.h"
+#include "dos_time.h"
 #include "entry_names.h"
 #include "host_files.h"
 #include "message_texts.h"
@@ -16,6 +17,30 @@ namespace {
 
 // Stored chunks go through in pieces of this size, as the engine reads them.
 const uint32_t kStoredChunk = 65520;
+
+// What the setup gives an extracted file must be a time stamp and attributes a file can
+// have: read-only, hidden, system and archive, as a manifest's letters give them. A
+// directory or volume-label bit, or a date that names no day, would not be placed as stored.
+bool HeaderCanBePlaced(const StoredFileHeader& header, std::string* problem)
+{
+    const uint16_t kFileAttributes = 0x01 | 0x02 | 0x04 | 0x20;
+    char text[160];
+    if ((header.Attributes & ~kFileAttributes) != 0) {
+        snprintf(text, sizeof text,
+                 "has attributes 0x%04X: a file has no attributes but read-only, hidden, "
+                 "system and archive (0x0027)", (unsigned)header.Attributes);
+        *problem = text;
+        return false;
+    }
+    struct tm local;
+    if (!TmFromDosDateTime(header.DosDateTime, &local)) {
+        snprintf(text, sizeof text, "has the time stamp 0x%08lX, which names no date and time",
+                 (unsigned long)header.DosDateTime);
+        *problem = text;
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -35,7 +60,7 @@ bool ArchiveSet::Open(const char* path, std::string* error)
     }
     FileStream stream(FirstPath.c_str(), OpenRead | ShareRead);
     if (stream.Status != StreamOk) {
-        *error = FirstPath + ": cannot open (error " + NumberText((uint32_t)stream.ErrorInfo) + ")";
+        *error = FirstPath + ": cannot open (" + ErrorText(stream.ErrorInfo) + ")";
         return false;
     }
     std::string problem;
@@ -98,8 +123,8 @@ bool ArchiveSet::Frame(unsigned number, VolumeFrame* frame, std::string* error)
         std::string path = VolumePath(number);
         FileStream stream(path.c_str(), OpenRead | ShareRead);
         if (stream.Status != StreamOk) {
-            *error = path + ": cannot open volume " + NumberText(number) + " (error "
-                + NumberText((uint32_t)stream.ErrorInfo) + ")";
+            *error = path + ": cannot open volume " + NumberText(number) + " ("
+                + ErrorText(stream.ErrorInfo) + ")";
             return false;
         }
         VolumeFrame checked;
@@ -326,7 +351,7 @@ bool ArchiveSet::SelectVolume(unsigned number, std::string* error)
     open_ = new FileStream(path.c_str(), OpenRead | ShareRead);
     openNumber_ = number;
     if (open_->Status != StreamOk) {
-        *error = path + ": cannot open (error " + NumberText((uint32_t)open_->ErrorInfo) + ")";
+        *error = path + ": cannot open (" + ErrorText(open_->ErrorInfo) + ")";
         delete open_;
         open_ = nullptr;
         return false;
@@ -352,8 +377,8 @@ bool ArchiveSet::ReadStored(const std::vector<DataPiece>& pieces, uint64_t posit
         open_->Seek((int32_t)(piece.Offset + position));
         open_->Read(buffer, take);
         if (open_->Status != StreamOk) {
-            *error = VolumePath(piece.Volume) + ": read failed (error "
-                + NumberText((uint32_t)open_->ErrorInfo) + ")";
+            *error = VolumePath(piece.Volume) + ": read failed (" + ErrorText(open_->ErrorInfo)
+                + ")";
             delete open_;
             open_ = nullptr;
             return false;
@@ -388,6 +413,10 @@ bool ArchiveSet::ReadEntry(int32_t index, StoredFileHeader* header, DataSink* si
         return false;
     }
     ReadStoredFileHeader(headerBytes, header);
+    if (!HeaderCanBePlaced(*header, &problem)) {
+        *error = Describe(index) + ": its file header " + problem;
+        return false;
+    }
 
     uint32_t stored = entry->Size - StoredFileHeaderSize;
     uint64_t position = StoredFileHeaderSize;

@@ -72,13 +72,15 @@ public:
     // framing; the entries' data following each other in directory order, so that each
     // volume's data area (offset 23 to its IndexPos) belongs to the entries byte for byte and
     // an entry that continues does so at the start of the next volume's data area; sound
-    // destination names that do not clash (entry_names.h); every file's header, blocks and
-    // sizes. False with *error naming the first damage.
+    // destination names that do not clash (entry_names.h); every file's header (a time stamp
+    // that names a day and time, no attributes but R, H, S and A: what the setup can give a
+    // file), blocks and sizes. False with *error naming the first damage.
     bool Check(ArchiveTotals* totals, std::string* error);
 
-    // Reads the stored-file header of a kind-1 entry, then its file bytes, decoded, into
-    // sink (which may be null to only check them): blocks that decode, to OriginalSize in
-    // all; the block list matching the entry's flags and Size.
+    // Reads the stored-file header of a kind-1 entry (refusing one the setup could not place
+    // as stored), then its file bytes, decoded, into sink (which may be null to only check
+    // them): blocks that decode, to OriginalSize in all; the block list matching the entry's
+    // flags and Size.
     bool ReadEntry(int32_t index, StoredFileHeader* header, DataSink* sink, std::string* error);
 
     // Reads count bytes at position of an entry's stored data.

@@ -20,6 +20,7 @@
 #include "message_texts.h"
 #include "objects/file_stream.h"
 #include "objects/resource_file_reader.h"
+#include "support/strings.h"
 
 namespace {
 
@@ -124,11 +125,13 @@ std::string Joined(const std::string& dir, const std::string& relative)
 
 bool ParseVolumeSize(const char* text, uint32_t* size, std::string* problem)
 {
+    // A floppy's name in either case: "360k" is the floppy too, never 360 x 1024 bytes,
+    // which would not fit on the disk.
     static const struct { const char* Name; uint32_t Bytes; } kFloppies[] = {
         {"360K", 362496}, {"720K", 730112}, {"1.2M", 1213952}, {"1.44M", 1457664},
         {"2.88M", 2915328}};
     for (const auto& floppy : kFloppies) {
-        if (strcmp(text, floppy.Name) == 0) {
+        if (StrCompareNoCase(text, floppy.Name) == 0) {
             *size = floppy.Bytes;
             return true;
         }

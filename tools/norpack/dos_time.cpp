@@ -25,11 +25,16 @@ bool TmFromDosDateTime(uint32_t dosDateTime, struct tm* local)
 {
     memset(local, 0, sizeof *local);
     uint32_t date = dosDateTime >> 16, time = dosDateTime & 0xFFFF;
-    int month = (int)(date >> 5 & 15), day = (int)(date & 31);
+    int year = (int)(date >> 9) + 1980, month = (int)(date >> 5 & 15), day = (int)(date & 31);
     int hour = (int)(time >> 11), minute = (int)(time >> 5 & 63), twoSeconds = (int)(time & 31);
     if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || twoSeconds > 29)
         return false;
-    local->tm_year = (int)(date >> 9) + 80;
+    // February 30 or April 31 names no day either: Windows converts no such date.
+    static const int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    if (day > kDays[month - 1] || (month == 2 && day == 29 && !leap))
+        return false;
+    local->tm_year = year - 1900;
     local->tm_mon = month - 1;
     local->tm_mday = day;
     local->tm_hour = hour;

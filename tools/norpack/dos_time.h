@@ -8,7 +8,7 @@
 // Times before 1980 become 1980-01-01 00:00:00 and times after 2107 the last second of 2107,
 // the range the format holds; odd seconds round down.
 uint32_t DosDateTimeFromTm(const struct tm& local);
-// False for a value that names no time (month 0 or 13, hour 24 ...).
+// False for a value that names no time (month 0 or 13, February 30, hour 24 ...).
 bool TmFromDosDateTime(uint32_t dosDateTime, struct tm* local);
 
 enum { DosTimeTextSize = 20 };

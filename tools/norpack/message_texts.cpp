@@ -13,13 +13,18 @@ std::string NumberText(uint64_t value)
 
 std::string ErrorText(int32_t code)
 {
-    switch (code) {
-    case 2: return "file not found";
-    case 3: return "path not found";
-    case 5: return "access denied";
-    case 38: return "ends too early";
-    default: return "error " + NumberText((uint32_t)code);
-    }
+    // The codes the kit's streams keep (Win32's, which the host's stand-in maps errno to).
+    static const struct { int32_t Code; const char* Words; } kWords[] = {
+        {2, "file not found"}, {3, "path not found"}, {5, "access denied"},
+        {6, "invalid handle"}, {13, "impossible stored data"}, {31, "the device failed"},
+        {32, "in use by another program"}, {38, "the file ends too early"},
+        {39, "the disk is full"}, {80, "the file exists"}, {87, "invalid parameter"},
+        {112, "the disk is full"}, {131, "a position before the start of the file"}};
+    std::string number = "error " + NumberText((uint32_t)code);
+    for (const auto& known : kWords)
+        if (known.Code == code)
+            return std::string(known.Words) + ", " + number;
+    return "failed, " + number;
 }
 
 std::string PrintableText(const std::string& text)

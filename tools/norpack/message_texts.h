@@ -6,7 +6,8 @@
 #include <string>
 
 std::string NumberText(uint64_t value);
-// A Win32 error code (as the kit's streams keep it) as a phrase: "file not found", "error 32".
+// A Win32 error code (as the kit's streams keep it) in words with its number after them:
+// "file not found, error 2"; "failed, error 1117" for a code without words of its own.
 std::string ErrorText(int32_t code);
 // Text from a file (an archive's title and names, a snapshot's names, a dump's strings) as
 // it may go to a terminal: the control characters (0x00-0x1F, 0x7F, 0x80-0x9F) written as

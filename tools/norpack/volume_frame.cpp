@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "message_texts.h"
 #include "objects/resource_format.h"
 #include "objects/stream.h"
 
@@ -49,7 +50,7 @@ bool ReadVolumeFrame(Stream& stream, VolumeFrame* frame, std::string* problem)
     memset(frame, 0, sizeof *frame);
     int32_t size = stream.GetSize();
     if (stream.Status != StreamOk) {
-        *problem = Text("cannot be read (error %lu)", (unsigned long)stream.ErrorInfo);
+        *problem = "cannot be read (" + ErrorText(stream.ErrorInfo) + ")";
         return false;
     }
     frame->FileSize = (uint32_t)size;
@@ -65,7 +66,7 @@ bool ReadVolumeFrame(Stream& stream, VolumeFrame* frame, std::string* problem)
     stream.Seek(size - (int32_t)sizeof trailer);
     stream.Read(&trailer, sizeof trailer);
     if (stream.Status != StreamOk) {
-        *problem = Text("cannot be read (error %lu)", (unsigned long)stream.ErrorInfo);
+        *problem = "cannot be read (" + ErrorText(stream.ErrorInfo) + ")";
         return false;
     }
     if (memcmp(header.Magic, ResourceMagic, sizeof header.Magic) != 0) {

@@ -6,6 +6,7 @@
 #include "change_record_reports.h"
 #include "objects/stream.h"
 #include "support/memory.h"
+#include "support/runtime.h"
 #include "support/strings.h"
 
 ChangeRecord::ChangeRecord(const char* name, uint8_t state) : NamedNode(name), State(state)
@@ -63,6 +64,24 @@ bool ChangeList::AnyDone()
             return true;
     }
     return false;
+}
+
+// How deep the composite being read on this thread lies: trees are read by recursion through
+// Stream::Get, which carries nothing of its own. Made before the types are registered, so
+// before any tree is read.
+static DWORD g_loadDepthSlot = TLS_OUT_OF_INDEXES;
+
+CompositeRecord::CompositeRecord(Stream& stream) : ChangeRecord(stream)
+{
+    uintptr_t depth = (uintptr_t)TlsGetValue(g_loadDepthSlot) + 1;
+    if (depth > MaxChangeDepth) {
+        if (stream.Status == StreamOk)
+            stream.Error(StreamReadError, StreamInfoBadData);
+        return;
+    }
+    TlsSetValue(g_loadDepthSlot, (void*)depth);
+    Children.Read(stream);
+    TlsSetValue(g_loadDepthSlot, (void*)(depth - 1));
 }
 
 void CompositeRecord::Purge()
@@ -313,6 +332,9 @@ void RegisterChangeRecordTypes()
     if (registered)
         return;
     registered = true;
+    g_loadDepthSlot = TlsAlloc();
+    if (g_loadDepthSlot == TLS_OUT_OF_INDEXES)
+        RunTimeError(RunErrorOutOfMemory, __builtin_return_address(0));
     for (StreamRegistration& registration : g_changeTypes)
         RegisterType(&registration);
 }

@@ -142,6 +142,9 @@ public:
     ChangeList() = default;
     explicit ChangeList(Stream& stream) { Load(stream); }
 
+    // Reads the stored count and that many records, appended, until the stream fails.
+    void Read(Stream& stream) { Load(stream); }
+
     ListNode* GetItem(Stream& stream) override;
 
     ChangeRecord* First() { return Next == this ? nullptr : (ChangeRecord*)Next; }
@@ -155,12 +158,19 @@ public:
     void AddFirst(ChangeRecord* record) { record->InsertAfter(this); }
 };
 
+// How deep composites nest in a stored tree, the root being the first level: a registry
+// tree's root names its root key, and below it keys nest at most 512 deep, as in a registry
+// (a directory tree nests less: a path holds at most 259 characters). A stored tree nested
+// deeper is damaged: its reading stops there with the stream in error (StreamInfoBadData)
+// rather than exhaust the stack.
+enum { MaxChangeDepth = 513 };
+
 class CompositeRecord : public ChangeRecord {
 public:
     ChangeList Children;
 
     CompositeRecord(const char* name, uint8_t state) : ChangeRecord(name, state) {}
-    explicit CompositeRecord(Stream& stream) : ChangeRecord(stream), Children(stream) {}
+    explicit CompositeRecord(Stream& stream);
 
     void Purge() override;
     int Kinds() override;

@@ -267,6 +267,42 @@ TEST_F(ChangeRecords, DamagedStoredFormsPutTheStreamInErrorWithoutReadingPastThe
     }
 }
 
+// Keys one inside the other: as deep as a registry nests them below the tree's root, the
+// tree loads whole; one level more, or a damaged file's tens of thousands, and the reading
+// stops past the limit with the stream in error instead of running out of stack.
+TEST_F(ChangeRecords, TreesNestedDeeperThanARegistryAreRefusedNotFollowed)
+{
+    struct Case {
+        int depth;
+        bool whole;
+    } cases[] = {{MaxChangeDepth, true}, {MaxChangeDepth + 1, false}, {100000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        std::string level = U16(227) + CompactStr("k") + U8(1) + U32(1);
+        std::string bytes;
+        for (int i = 1; i < c.depth; i++)
+            bytes += level;
+        bytes += U16(227) + CompactStr("k") + U8(1) + U32(0);
+        MemoryStream in(bytes);
+        ChangeRecord* record = static_cast<ChangeRecord*>(in.Get());
+        ASSERT_NE(record, nullptr);
+        int depth = 0;
+        for (ChangeRecord* at = record; at != nullptr;
+             at = static_cast<CompositeRecord*>(at)->Children.First())
+            depth++;
+        if (c.whole) {
+            EXPECT_EQ(in.Status, StreamOk);
+            EXPECT_EQ(in.Position, bytes.size());
+            EXPECT_EQ(depth, c.depth);
+        } else {
+            EXPECT_EQ(in.Status, StreamReadError);
+            EXPECT_EQ(in.ErrorInfo, StreamInfoBadData);
+            EXPECT_EQ(depth, MaxChangeDepth + 1); // the record past the limit, without children
+        }
+        Free(record);
+    }
+}
+
 // ---- Value texts, Kinds, Purge --------------------------------------------------------------
 
 TEST_F(ChangeRecords, ValueTextShowsNameAndDataAsTheReportsDo)
