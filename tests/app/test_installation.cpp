@@ -95,7 +95,8 @@ TEST_F(Installation, ReadMeCopiedFromTheDiskUnderItsOwnName)
             ASSERT_TRUE(SetFileAttributesA((disk_ + name).c_str(), c.attributes));
         }
 
-        CopyLooseFiles();
+        InstallArchive archive;
+        EXPECT_TRUE(CopyLooseFiles(archive));
         EXPECT_EQ(FileNames(target_), c.copied);
         for (const std::string& name : c.copied)
             EXPECT_EQ(ReadTextFile(target_ + name), "text of " + name + "\r\n");
@@ -123,8 +124,46 @@ TEST_F(Installation, ReadMeReplacesAnOlderCopyAndAFolderOfItsNameDoesNot)
         else
             ASSERT_TRUE(WriteTextFile(disk_ + "README.TXT", "new"));
         ASSERT_TRUE(WriteTextFile(target_ + "README.TXT", "an older and longer text"));
-        CopyLooseFiles();
+        InstallArchive archive;
+        EXPECT_TRUE(CopyLooseFiles(archive));
         EXPECT_EQ(ReadTextFile(target_ + "README.TXT"), c.copy);
+        EXPECT_EQ(FileNames(target_), std::vector<std::string>{"README.TXT"});
+    }
+}
+
+// A ReadMe whose read fails half-way (a removed disk, a bad sector: here a locked stretch of
+// it) is a failed copy: nothing of it is kept, an older copy stays as it was, and the result
+// says so, for the installation to report it.
+TEST_F(Installation, AReadMeThatCannotBeReadWholeKeepsNothing)
+{
+    const std::string text(200000, 'r');
+    struct Case {
+        const char* name;
+        const char* older; // the copy already in the folder, or null
+    } cases[] = {{"no older copy", nullptr}, {"an older copy", "the older ReadMe"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveTree(target_);
+        ASSERT_TRUE(CreateDirectoryTree(target_));
+        ASSERT_TRUE(WriteTextFile(disk_ + "README.TXT", text));
+        if (c.older != nullptr)
+            ASSERT_TRUE(WriteTextFile(target_ + "README.TXT", c.older));
+        HANDLE disk = CreateFileA((disk_ + "README.TXT").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                  nullptr);
+        ASSERT_NE(disk, INVALID_HANDLE_VALUE);
+        ASSERT_TRUE(LockFile(disk, 100000, 0, 1000, 0));
+
+        InstallArchive archive;
+        EXPECT_FALSE(CopyLooseFiles(archive));
+        UnlockFile(disk, 100000, 0, 1000, 0);
+        CloseHandle(disk);
+        if (c.older != nullptr) {
+            EXPECT_EQ(ReadTextFile(target_ + "README.TXT"), c.older);
+            EXPECT_EQ(FileNames(target_), std::vector<std::string>{"README.TXT"});
+        } else {
+            EXPECT_TRUE(FileNames(target_).empty()) << "no part of the file, under any name";
+        }
     }
 }
 
@@ -335,6 +374,55 @@ TEST_F(Installation, UntitledArchiveAndAFailedSnapshot)
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].rfind("Can''t create directory ", 0), 0u) << boxes[0];
     EXPECT_EQ(boxes[1], "Error(s) occured while creating snapshot of your system.");
+}
+
+// A ReadMe that cannot be read whole stops the installation before its files, with the
+// message of a failed installation: nothing is registered, no progress window comes up.
+TEST_F(Installation, AFailedReadMeStopsTheInstallationWithItsMessage)
+{
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    StartUiKit();
+    EnsureKitClasses();
+    InstallArchive* archive = new InstallArchive();
+    archive->Directory = new ArchiveDirectory(4, 4);
+    SetupArchive = archive;
+    ASSERT_TRUE(WriteTextFile(disk_ + "README.TXT", std::string(200000, 'r')));
+    HANDLE disk = CreateFileA((disk_ + "README.TXT").c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    ASSERT_NE(disk, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(LockFile(disk, 100000, 0, 1000, 0));
+
+    g_titles.clear();
+    g_titleHook = SetWindowsHookExA(WH_CALLWNDPROC, RecordProgressTitle, nullptr, GetCurrentThreadId());
+    std::vector<std::string> boxes;
+    bool installed;
+    {
+        DialogDriver driver([&](HWND box, int tick) {
+            if (tick != 0 || box == ProgressWindow)
+                return;
+            boxes.push_back(LookAtBox(box).text);
+            Click(box, IDOK);
+        });
+        installed = RunInstallation();
+    }
+    UnhookWindowsHookEx(g_titleHook);
+    UnlockFile(disk, 100000, 0, 1000, 0);
+    CloseHandle(disk);
+    SetupArchive = nullptr;
+    Free(archive);
+    std::string uninstall = ReadValue(UninstallKey, "DisplayName");
+    RemoveProductShortcuts();
+    RemoveProductRegistration();
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, (std::string(ProductKey) + "\\ChangeMonitor").c_str());
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, ProductKey);
+    CoUninitialize();
+
+    EXPECT_FALSE(installed);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Errors occurs. Installation aborted."});
+    EXPECT_TRUE(g_titles.empty()) << "no progress window";
+    EXPECT_EQ(uninstall, "<no key>");
+    EXPECT_TRUE(FileNames(target_).empty());
 }
 
 } // namespace
