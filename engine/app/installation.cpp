@@ -60,14 +60,14 @@ bool CopyLooseFile(InstallArchive& archive, const char* name)
     StrAppendMax(source, name, MaxPath - 1);
     StrCopy(target, TargetDir);
     StrAppendMax(target, name, MaxPath - 1);
-    FileStream* input = new FileStream(source, OpenRead | ShareRead);
+    FileStream* input = archive.OpenSource(source);
     bool done = true;
     if (input->Status == StreamOk) {
         int32_t size = input->GetSize();
         PendingFile pending;
         done = size >= 0 && BeginPendingFile(target, &pending);
         if (done) {
-            FileStream* output = new FileStream(pending.Scratch, CreateReadWrite | ShareNone);
+            FileStream* output = archive.CreateDestination(pending.Scratch);
             done = output->Status == StreamOk
                 && output->CopyFrom(*input, (uint32_t)size) == (uint32_t)size
                 && input->Status == StreamOk && output->Status == StreamOk;

@@ -18,6 +18,7 @@
 #include "app/shell_links.h"
 #include "archive/install/install_archive.h"
 #include "dialog_driver.h"
+#include "objects/file_stream.h"
 #include "product_checks.h"
 #include "resources/resource_ids.h"
 #include "testbed.h"
@@ -41,6 +42,30 @@ std::vector<std::string> FileNames(const std::string& dir)
     FindClose(search);
     return names;
 }
+
+// A disk whose ReadMe cannot be read past its first 100000 bytes, as when the disk is taken
+// out or has a bad sector there.
+class FailingSource final : public FileStream {
+public:
+    using FileStream::FileStream;
+    bool Read(void* buffer, uint32_t count) override
+    {
+        if (Status == StreamOk && GetPos() + (int64_t)count > 100000) {
+            Error(StreamReadError, ERROR_NOT_READY);
+            memset(buffer, 0, count);
+            return false;
+        }
+        return FileStream::Read(buffer, count);
+    }
+};
+
+class DiskTakenOut : public InstallArchive {
+public:
+    FileStream* OpenSource(const char* path) override
+    {
+        return new FailingSource(path, OpenRead | ShareRead);
+    }
+};
 
 class Installation : public testing::Test {
 protected:
@@ -131,8 +156,7 @@ TEST_F(Installation, ReadMeReplacesAnOlderCopyAndAFolderOfItsNameDoesNot)
     }
 }
 
-// A ReadMe whose read fails half-way (a removed disk, a bad sector: here a locked stretch of
-// it) is a failed copy: nothing of it is kept, an older copy stays as it was, and the result
+// A ReadMe whose read fails half-way (a removed disk, a bad sector) is a failed copy: nothing of it is kept, an older copy stays as it was, and the result
 // says so, for the installation to report it.
 TEST_F(Installation, AReadMeThatCannotBeReadWholeKeepsNothing)
 {
@@ -148,16 +172,9 @@ TEST_F(Installation, AReadMeThatCannotBeReadWholeKeepsNothing)
         ASSERT_TRUE(WriteTextFile(disk_ + "README.TXT", text));
         if (c.older != nullptr)
             ASSERT_TRUE(WriteTextFile(target_ + "README.TXT", c.older));
-        HANDLE disk = CreateFileA((disk_ + "README.TXT").c_str(), GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                  nullptr);
-        ASSERT_NE(disk, INVALID_HANDLE_VALUE);
-        ASSERT_TRUE(LockFile(disk, 100000, 0, 1000, 0));
 
-        InstallArchive archive;
+        DiskTakenOut archive;
         EXPECT_FALSE(CopyLooseFiles(archive));
-        UnlockFile(disk, 100000, 0, 1000, 0);
-        CloseHandle(disk);
         if (c.older != nullptr) {
             EXPECT_EQ(ReadTextFile(target_ + "README.TXT"), c.older);
             EXPECT_EQ(FileNames(target_), std::vector<std::string>{"README.TXT"});
@@ -383,15 +400,10 @@ TEST_F(Installation, AFailedReadMeStopsTheInstallationWithItsMessage)
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     StartUiKit();
     EnsureKitClasses();
-    InstallArchive* archive = new InstallArchive();
+    InstallArchive* archive = new DiskTakenOut();
     archive->Directory = new ArchiveDirectory(4, 4);
     SetupArchive = archive;
     ASSERT_TRUE(WriteTextFile(disk_ + "README.TXT", std::string(200000, 'r')));
-    HANDLE disk = CreateFileA((disk_ + "README.TXT").c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
-    ASSERT_NE(disk, INVALID_HANDLE_VALUE);
-    ASSERT_TRUE(LockFile(disk, 100000, 0, 1000, 0));
 
     g_titles.clear();
     g_titleHook = SetWindowsHookExA(WH_CALLWNDPROC, RecordProgressTitle, nullptr, GetCurrentThreadId());
@@ -407,8 +419,6 @@ TEST_F(Installation, AFailedReadMeStopsTheInstallationWithItsMessage)
         installed = RunInstallation();
     }
     UnhookWindowsHookEx(g_titleHook);
-    UnlockFile(disk, 100000, 0, 1000, 0);
-    CloseHandle(disk);
     SetupArchive = nullptr;
     Free(archive);
     std::string uninstall = ReadValue(UninstallKey, "DisplayName");

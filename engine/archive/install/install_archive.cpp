@@ -175,6 +175,11 @@ FileStream* InstallArchive::CreateDestination(const char* path)
     return new FileStream(path, CreateReadWrite | ShareNone);
 }
 
+FileStream* InstallArchive::OpenSource(const char* path)
+{
+    return new FileStream(path, OpenRead | ShareRead);
+}
+
 bool InstallArchive::Init(const char* path)
 {
     SourceRoot = SourceRootOf(path);

@@ -42,7 +42,8 @@ public:
     InstallArchive() = default;
     // Slots in order: 0 Done, 1 IsReady, 2 OpenVolume, 3 Progress, 4 Message,
     // 5 MessageWithFile, 6 Idle, 7 Cancelled, 8 BeginDecoding, 9 EndDecoding, 10 DecodeInto,
-    // 11 Notify, 12 CreateDestination. Tests and the benchmark override the hooks.
+    // 11 Notify, 12 CreateDestination, 13 OpenSource. Tests and the benchmark override the
+    // hooks.
     ~InstallArchive() override; // Done: TargetDir, the directory, the open volume, SourceRoot
 
     virtual bool IsReady(); // true; nothing calls it
@@ -69,6 +70,9 @@ public:
     // Creates the file an entry is extracted to (mode 19: create, no sharing). The caller
     // tests its Status and frees it.
     virtual FileStream* CreateDestination(const char* path);
+    // Opens a file of the installation disk that is copied as it is (the ReadMe) for reading,
+    // others may read (mode 32). The caller tests its Status and frees it.
+    virtual FileStream* OpenSource(const char* path);
 
     // Opens the archive whose first volume is path (SourceDir + "SETUP.I01"): the volume's
     // header and trailer, then the directory. False when anything fails, with nothing left
