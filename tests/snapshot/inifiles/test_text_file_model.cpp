@@ -351,8 +351,9 @@ TEST(TextFileModel, ALineThatWouldNotFitIsRefusedWithItsCompanions)
         for (bool exists : {true, false}) {
             ScratchDir dir;
             std::string file = dir / "WININIT.INI";
-            if (exists)
+            if (exists) {
                 ASSERT_TRUE(WriteTextFile(file, before));
+            }
             EXPECT_EQ(AddIniLinesToFile(file.c_str(), exists, "Rename", c.lines.data(),
                                         (int)c.lines.size()),
                       c.added);
@@ -360,12 +361,13 @@ TEST(TextFileModel, ALineThatWouldNotFitIsRefusedWithItsCompanions)
             for (const IniLine& line : c.lines)
                 expected += std::string(line.Key) + "=" + line.Value + "\r\n";
             expected += "\r\n";
-            if (c.added)
+            if (c.added) {
                 EXPECT_EQ(ReadTextFile(file), expected);
-            else if (exists)
+            } else if (exists) {
                 EXPECT_EQ(ReadTextFile(file), before) << "the file as it was";
-            else
+            } else {
                 EXPECT_FALSE(Exists(file)) << "no file made for nothing";
+            }
         }
         // The model alone: a line that fits goes in whole; one that does not, not at all.
         for (const IniLine& line : c.lines) {
