@@ -50,20 +50,36 @@ const Shortcut kStartupShortcuts[] = {
 // The programs with an App Paths key, in the order they are registered.
 const UINT kRegisteredPrograms[] = {IDS_FILE_NORVO, IDS_FILE_HALT_KEEPER, IDS_FILE_AGENT};
 
-void CopyLooseFile(const char* name)
+// The disk's file into TargetDir through a pending file (placement.h): a read that fails (a
+// removed disk, a bad sector) keeps nothing, and an older copy stays as it was. True when the
+// copy is in place, or when the file cannot be opened (it is skipped).
+bool CopyLooseFile(InstallArchive& archive, const char* name)
 {
     char source[MaxPath], target[MaxPath];
     StrCopy(source, SourceDir);
     StrAppendMax(source, name, MaxPath - 1);
     StrCopy(target, TargetDir);
     StrAppendMax(target, name, MaxPath - 1);
-    FileStream* input = new FileStream(source, OpenRead | ShareRead);
+    FileStream* input = archive.OpenSource(source);
+    bool done = true;
     if (input->Status == StreamOk) {
-        FileStream* output = new FileStream(target, CreateReadWrite | ShareNone);
-        output->CopyFrom(*input, (uint32_t)input->GetSize());
-        Free(output);
+        int32_t size = input->GetSize();
+        PendingFile pending;
+        done = size >= 0 && BeginPendingFile(target, &pending);
+        if (done) {
+            FileStream* output = archive.CreateDestination(pending.Scratch);
+            done = output->Status == StreamOk
+                && output->CopyFrom(*input, (uint32_t)size) == (uint32_t)size
+                && input->Status == StreamOk && output->Status == StreamOk;
+            Free(output);
+            if (done)
+                done = PlacePendingFile(archive, pending);
+            else
+                DiscardPendingFile(pending);
+        }
     }
     Free(input);
+    return done;
 }
 
 // A REG_SZ value; the length counts the terminating zero.
@@ -91,7 +107,10 @@ void InTargetDir(UINT id, char* path)
 bool InstallProduct()
 {
     WriteStoredSettings();
-    CopyLooseFiles();
+    if (!CopyLooseFiles(*SetupArchive)) {
+        ShowError(TextId(IDS_INSTALL_FAILED), nullptr);
+        return false;
+    }
 
     char title[ProgressTitleSize];
     MessageArg name = (MessageArg)SetupArchive->Title();
@@ -134,8 +153,9 @@ bool ShortcutFolder(int folderId, UINT subfolder, char* path)
     return true;
 }
 
-void CopyLooseFiles()
+bool CopyLooseFiles(InstallArchive& archive)
 {
+    bool copied = true;
     char pattern[MaxPath];
     StrCopy(pattern, SourceDir);
     StrAppendMax(pattern, "*.*", MaxPath - 1);
@@ -147,9 +167,10 @@ void CopyLooseFiles()
          error = FindNext(&record)) {
         if (!(record.Attributes & FILE_ATTRIBUTE_DIRECTORY)
             && InStringList(record.Name, kLooseFiles))
-            CopyLooseFile(record.Name);
+            copied = CopyLooseFile(archive, record.Name) && copied;
     }
     FindClose(&record);
+    return copied;
 }
 
 void RegisterProduct()

@@ -9,9 +9,14 @@
 // does not count). On false the user has been told and the program is to end.
 bool RunInstallation();
 
+class InstallArchive;
+
 // The files copied straight from the installation disk into TargetDir, each under the name
 // it has on the disk, hidden and system ones too; a file that cannot be opened is skipped.
-void CopyLooseFiles();
+// Each is written beside its destination and takes its name only when whole (placement.h),
+// through archive's hooks. False when a file could not be copied whole: nothing of it is
+// kept, and an older copy stays as it was.
+bool CopyLooseFiles(InstallArchive& archive);
 // The uninstall entry and the App Paths keys of the product's programs; failures are silent.
 void RegisterProduct();
 // The seven shortcuts in the Programs menu's product folder and the two in Startup; each is

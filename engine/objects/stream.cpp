@@ -238,14 +238,17 @@ uint32_t Stream::CopyFrom(Stream& source, uint32_t count)
     }
     uint32_t chunk = count < kCopyFromChunk ? count : kCopyFromChunk;
     char* buffer = (char*)GeneralAllocate(chunk);
-    for (uint32_t left = count; left != 0;) {
-        uint32_t part = left < chunk ? left : chunk;
-        source.Read(buffer, part);
-        Write(buffer, part);
-        left -= part;
+    // A chunk that could not be read holds zeros, not the source's bytes: it is not written,
+    // and the copy ends there.
+    uint32_t copied = 0;
+    while (copied < count) {
+        uint32_t part = count - copied < chunk ? count - copied : chunk;
+        if (!source.Read(buffer, part) || !Write(buffer, part))
+            break;
+        copied += part;
     }
     GeneralRelease(buffer);
-    return count;
+    return copied;
 }
 
 bool Stream::WriteText(const char* text)

@@ -115,7 +115,8 @@ public:
     uint32_t BytesLeft();
 
     // Copies count bytes from source's position; 0 copies the whole source from its start.
-    // Statuses are not looked at between chunks. Returns the count.
+    // Stops at the first chunk that cannot be read (which is not written) or written. Returns
+    // the bytes copied: the count when everything went through.
     uint32_t CopyFrom(Stream& source, uint32_t count);
     // The characters without terminator (null writes nothing); WriteLine adds CR LF.
     bool WriteText(const char* text);

@@ -89,6 +89,9 @@
 #define IDS_DRIVE_NOT_READY_CONTINUE 23000 // %c: drive letter
 #define IDS_NOT_ENOUGH_SPACE 23001         // %c1 drive, %s2 free KB, %s3 needed KB
 
+// Placement of files.
+#define IDS_REPLACEMENT_PATH_TOO_LONG 23010 // %f: the file in use
+
 // Installation sequence.
 #define IDS_CREATING_SNAPSHOT 24000
 #define IDS_INSTALLING 24100               // %s: the product's title

@@ -141,7 +141,15 @@ bool MoveFile(const char* oldPath, const char* newPath)
 
 bool DeleteFileForced(const char* path)
 {
-    return SetFileAttributesA(path, FILE_ATTRIBUTE_ARCHIVE) && DeleteFileA(path);
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !SetFileAttributesA(path, FILE_ATTRIBUTE_ARCHIVE))
+        return false;
+    if (DeleteFileA(path))
+        return true;
+    // The file stays (typically in use), so it stays as it was: a read-only or system file
+    // that is to be replaced at the next start must not lose its flags now.
+    SetFileAttributesA(path, attributes);
+    return false;
 }
 
 bool SetAttributes(const char* path, DWORD attributes)

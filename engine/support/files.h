@@ -55,7 +55,8 @@ int64_t DiskFreeOfDrive(int drive);
 bool SamePath(const char* a, const char* b);
 
 bool MoveFile(const char* oldPath, const char* newPath);
-// Clears read-only, hidden and system first; true only when the file is gone.
+// Clears read-only, hidden and system first; true only when the file is gone. A file that
+// cannot be deleted gets its attributes back.
 bool DeleteFileForced(const char* path);
 bool SetAttributes(const char* path, DWORD attributes);
 

@@ -158,7 +158,7 @@ void DiskInstallation::StartSetup(const char* drive)
     ASSERT_NE(sheet_, nullptr) << "the wizard did not appear";
 }
 
-void DiskInstallation::WalkToInstallation()
+void DiskInstallation::WalkToInstallation(bool folderExists)
 {
     PressSheetButton(sheet_, PSBTN_NEXT);
     ASSERT_TRUE(WaitForPage(sheet_, "Register", SetupWaitMs));
@@ -171,7 +171,45 @@ void DiskInstallation::WalkToInstallation()
     page = CurrentPage(sheet_);
     SendMessageA(GetDlgItem(page, IDC_FOLDER_EDIT), WM_SETTEXT, 0, (LPARAM)target_.c_str());
     PressSheetButton(sheet_, PSBTN_NEXT);
-    ASSERT_TRUE(AnswerSetupBox("does not exist. Create it?", IDYES, SetupWaitMs));
+    if (!folderExists)
+        ASSERT_TRUE(AnswerSetupBox("does not exist. Create it?", IDYES, SetupWaitMs));
+}
+
+std::string DiskInstallation::PutOlderFile(const ArchivedFile& file)
+{
+    std::string path = InstalledPath(file);
+    std::string bytes = "an older " + file.Name + ", which works";
+    EXPECT_TRUE(CreateDirectoryTree(path.substr(0, path.rfind('\\') + 1)));
+    EXPECT_TRUE(WriteTextFile(path, bytes));
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(handle, INVALID_HANDLE_VALUE);
+    SYSTEMTIME when = {2001, 1, 0, 1, 12, 0, 0, 0};
+    FILETIME old;
+    SystemTimeToFileTime(&when, &old);
+    SetFileTime(handle, nullptr, nullptr, &old);
+    CloseHandle(handle);
+    EXPECT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    return bytes;
+}
+
+std::vector<std::string> DiskInstallation::ScratchFilesInTarget() const
+{
+    std::vector<std::string> found;
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA((target_ + "*.???").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return found;
+    do {
+        std::string name = data.cFileName;
+        size_t dot = name.rfind('.');
+        bool digits = dot != std::string::npos && name.size() - dot == 4;
+        for (size_t i = dot + 1; digits && i < name.size(); i++)
+            digits = name[i] >= '0' && name[i] <= '9';
+        if (digits)
+            found.push_back(name);
+    } while (FindNextFileA(search, &data));
+    FindClose(search);
+    return found;
 }
 
 DWORD DiskInstallation::EngineExitCode(DWORD limitMs)

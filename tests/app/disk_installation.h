@@ -53,8 +53,8 @@ protected:
     // StartLauncher, then waits for the wizard.
     void StartSetup(const char* drive);
     // Welcome, the user page (Test User, Test Company), the folder page (target_) and Yes to
-    // create the folder: the installation runs after this.
-    void WalkToInstallation();
+    // create the folder unless it exists: the installation runs after this.
+    void WalkToInstallation(bool folderExists = false);
     // Waits for the engine to end; its exit code, 0xDEAD when it did not end.
     DWORD EngineExitCode(DWORD limitMs = SetupWaitMs);
 
@@ -64,6 +64,11 @@ protected:
     CapturedRun RunNorpack(const std::string& arguments);
     // Where an archived file of the demo product is installed.
     std::string InstalledPath(const ArchivedFile& file) const;
+    // Puts an older file (no version, so that the installation replaces it) where the
+    // archived file goes, read-only and hidden, dated 2001; its bytes.
+    std::string PutOlderFile(const ArchivedFile& file);
+    // The files in target_ named like a scratch file (NAME.000 ... NAME.999).
+    std::vector<std::string> ScratchFilesInTarget() const;
     // The processes started since the test began whose file name is one of names.
     std::vector<DWORD> StartedProcesses(const std::vector<const char*>& names) const;
 

@@ -216,11 +216,17 @@ TEST_F(Install, FromTheCdRomWithTheProductAndTheReadMeStarted)
 
 // Each prompt for the next disk is answered by putting that disk into the drive. The ReadMe
 // stays unread and the product is not started; the agents start anyway.
+// An older copy of the file that spans disks 1 and 2 is in the folder: it is replaced, and
+// nothing is left beside it.
 TEST_F(Install, FromTheFloppySet)
 {
+    std::vector<std::string> disks = {"demo-floppy1", "demo-floppy2", "demo-floppy3"};
+    for (const ArchivedFile& file : ListArchive(disks))
+        if (file.Volumes == "1-2")
+            PutOlderFile(file);
     ASSERT_TRUE(InsertDisk("A:\\", "demo-floppy1", FloppyDisks[0]));
     ASSERT_NO_FATAL_FAILURE(StartSetup("A:\\"));
-    ASSERT_NO_FATAL_FAILURE(WalkToInstallation());
+    ASSERT_NO_FATAL_FAILURE(WalkToInstallation(true));
     for (size_t next = 1; next < FloppyDisks.size(); next++) {
         std::string prompt = "Insert disk #" + std::to_string(next + 1) + " in drive A:.";
         HWND box = WaitForSetupBox(prompt.c_str(), InstallWaitMs);
@@ -235,8 +241,8 @@ TEST_F(Install, FromTheFloppySet)
     PressSheetButton(sheet_, PSBTN_FINISH);
     EXPECT_EQ(EngineExitCode(), 0u);
 
-    std::vector<std::string> disks = {"demo-floppy1", "demo-floppy2", "demo-floppy3"};
     ExpectFilesAndSettings(disks);
+    EXPECT_TRUE(ScratchFilesInTarget().empty());
     ExpectProductRegistered(target_, "C:\\Norvo Test Install");
     std::string log = DemoLog(target_, {StartedInTarget("hkeeper.exe"),
                                         StartedInTarget("nrvoagnt.exe")});
@@ -245,33 +251,48 @@ TEST_F(Install, FromTheFloppySet)
     EXPECT_EQ(log.find("norvo.exe started"), std::string::npos) << "Run Norvo now was not ticked";
 }
 
-// An installation stopped while the extraction waits for disk 2: by the progress window's
-// Cancel (confirmed, then the disk inserted: the reader stops after its next chunk), or by
-// Cancel on the disk prompt itself. The program ends after its message; what was written
-// before stays, and nothing of the steps after the extraction happens.
+// An installation stopped while the extraction waits for disk 2, with an older copy of the
+// file that spans disks 1 and 2 in the folder: by the progress window's Cancel (confirmed,
+// then the disk inserted: the reader stops after its next chunk), by Cancel on the disk prompt
+// itself, or by the engine's end (killed). After a Cancel the program ends after its message;
+// what was written before stays, the older file is as it was (bytes, attributes, time) with
+// nothing beside it, and nothing of the steps after the extraction happens. A killed engine
+// leaves the older file whole too.
 TEST_F(Install, StoppedDuringTheExtraction)
 {
+    enum Stop { CancelInProgressWindow, CancelOnThePrompt, Killed };
     struct Case {
         const char* name;
-        bool cancelInProgressWindow;
+        Stop stop;
         const char* message;
     };
     const Case cases[] = {
-        {"Cancel in the progress window", true,
+        {"Cancel in the progress window", CancelInProgressWindow,
          "Norvo was not properly installed. Installation aborted."},
-        {"Cancel on the disk prompt", false, "Errors occurs. Installation aborted."},
+        {"Cancel on the disk prompt", CancelOnThePrompt, "Errors occurs. Installation aborted."},
+        {"the engine killed at the disk prompt", Killed, nullptr},
     };
     const std::vector<std::string> disks = {"demo-floppy1", "demo-floppy2", "demo-floppy3"};
     const std::vector<ArchivedFile> archived = ListArchive(disks);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CleanUp();
+        std::string olderPath, olderBytes, olderTime, olderAttributes;
+        for (const ArchivedFile& file : archived) {
+            if (file.Volumes != "1-2")
+                continue;
+            olderPath = InstalledPath(file);
+            olderBytes = PutOlderFile(file);
+            olderTime = FileTimeText(olderPath);
+            olderAttributes = AttributeText(olderPath);
+        }
+        ASSERT_FALSE(olderPath.empty()) << "no file spans disks 1 and 2";
         ASSERT_TRUE(InsertDisk("A:\\", "demo-floppy1", FloppyDisks[0]));
         ASSERT_NO_FATAL_FAILURE(StartSetup("A:\\"));
-        ASSERT_NO_FATAL_FAILURE(WalkToInstallation());
+        ASSERT_NO_FATAL_FAILURE(WalkToInstallation(true));
         HWND prompt = WaitForSetupBox("Insert disk #2 in drive A:.", InstallWaitMs);
         ASSERT_NE(prompt, nullptr);
-        if (c.cancelInProgressWindow) {
+        if (c.stop == CancelInProgressWindow) {
             HWND progress = FindVisibleDialog(kProgressCaption);
             ASSERT_NE(progress, nullptr);
             PostMessageA(progress, WM_COMMAND, IDCANCEL, 0);
@@ -285,21 +306,32 @@ TEST_F(Install, StoppedDuringTheExtraction)
             }
             ASSERT_TRUE(InsertDisk("A:\\", "demo-floppy2", FloppyDisks[1]));
             ASSERT_TRUE(ClickBoxButton(prompt, IDOK));
-        } else {
+        } else if (c.stop == CancelOnThePrompt) {
             ASSERT_TRUE(ClickBoxButton(prompt, IDCANCEL));
+        } else {
+            ASSERT_TRUE(TerminateProcess(engine_, 1));
         }
-        ASSERT_TRUE(AnswerSetupBox(c.message, IDOK, SetupWaitMs)) << c.message;
-        EXPECT_EQ(EngineExitCode(), 0u);
+        if (c.message != nullptr) {
+            ASSERT_TRUE(AnswerSetupBox(c.message, IDOK, SetupWaitMs)) << c.message;
+            EXPECT_EQ(EngineExitCode(), 0u);
+        } else {
+            EXPECT_EQ(EngineExitCode(), 1u);
+        }
         CloseHandle(engine_);
         engine_ = nullptr;
 
+        EXPECT_EQ(ReadTextFile(olderPath), olderBytes) << "the older file works on";
+        EXPECT_EQ(AttributeText(olderPath), olderAttributes);
+        EXPECT_EQ(FileTimeText(olderPath), olderTime);
+        if (c.stop != Killed)
+            EXPECT_TRUE(ScratchFilesInTarget().empty()) << "nothing beside it";
         EXPECT_EQ(ReadValue(ProductKey, "UserName"), "Test User");
         EXPECT_EQ(ReadValue(ProductKey, "UserCompany"), "Test Company");
         EXPECT_EQ(ReadValue(ProductKey, "HomeDir"), target_);
         EXPECT_EQ(ReadTextFile(target_ + "README.TXT"),
                   ReadTextFile(TestProgramDir() + "demo-floppy1\\README.TXT"));
-        // The files of the first disk are complete; the one reaching into the second was begun;
-        // none of the later disks' files was.
+        // The files of the first disk are complete; none that reaches into a later disk is
+        // there but the older one.
         for (const ArchivedFile& file : archived) {
             std::string path = InstalledPath(file);
             SCOPED_TRACE(path + " on volumes " + file.Volumes);
@@ -309,7 +341,7 @@ TEST_F(Install, StoppedDuringTheExtraction)
                 EXPECT_TRUE(present);
                 EXPECT_EQ(data.nFileSizeLow, file.Size);
             } else {
-                EXPECT_EQ(present, file.Volumes.compare(0, 2, "1-") == 0);
+                EXPECT_EQ(present, path == olderPath);
             }
         }
         EXPECT_EQ(ReadValue(UninstallKey, "DisplayName"), "<no key>");

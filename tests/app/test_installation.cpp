@@ -18,6 +18,7 @@
 #include "app/shell_links.h"
 #include "archive/install/install_archive.h"
 #include "dialog_driver.h"
+#include "objects/file_stream.h"
 #include "product_checks.h"
 #include "resources/resource_ids.h"
 #include "testbed.h"
@@ -41,6 +42,30 @@ std::vector<std::string> FileNames(const std::string& dir)
     FindClose(search);
     return names;
 }
+
+// A disk whose ReadMe cannot be read past its first 100000 bytes, as when the disk is taken
+// out or has a bad sector there.
+class FailingSource final : public FileStream {
+public:
+    using FileStream::FileStream;
+    bool Read(void* buffer, uint32_t count) override
+    {
+        if (Status == StreamOk && GetPos() + (int64_t)count > 100000) {
+            Error(StreamReadError, ERROR_NOT_READY);
+            memset(buffer, 0, count);
+            return false;
+        }
+        return FileStream::Read(buffer, count);
+    }
+};
+
+class DiskTakenOut : public InstallArchive {
+public:
+    FileStream* OpenSource(const char* path) override
+    {
+        return new FailingSource(path, OpenRead | ShareRead);
+    }
+};
 
 class Installation : public testing::Test {
 protected:
@@ -95,7 +120,8 @@ TEST_F(Installation, ReadMeCopiedFromTheDiskUnderItsOwnName)
             ASSERT_TRUE(SetFileAttributesA((disk_ + name).c_str(), c.attributes));
         }
 
-        CopyLooseFiles();
+        InstallArchive archive;
+        EXPECT_TRUE(CopyLooseFiles(archive));
         EXPECT_EQ(FileNames(target_), c.copied);
         for (const std::string& name : c.copied)
             EXPECT_EQ(ReadTextFile(target_ + name), "text of " + name + "\r\n");
@@ -123,8 +149,38 @@ TEST_F(Installation, ReadMeReplacesAnOlderCopyAndAFolderOfItsNameDoesNot)
         else
             ASSERT_TRUE(WriteTextFile(disk_ + "README.TXT", "new"));
         ASSERT_TRUE(WriteTextFile(target_ + "README.TXT", "an older and longer text"));
-        CopyLooseFiles();
+        InstallArchive archive;
+        EXPECT_TRUE(CopyLooseFiles(archive));
         EXPECT_EQ(ReadTextFile(target_ + "README.TXT"), c.copy);
+        EXPECT_EQ(FileNames(target_), std::vector<std::string>{"README.TXT"});
+    }
+}
+
+// A ReadMe whose read fails half-way (a removed disk, a bad sector) is a failed copy: nothing of it is kept, an older copy stays as it was, and the result
+// says so, for the installation to report it.
+TEST_F(Installation, AReadMeThatCannotBeReadWholeKeepsNothing)
+{
+    const std::string text(200000, 'r');
+    struct Case {
+        const char* name;
+        const char* older; // the copy already in the folder, or null
+    } cases[] = {{"no older copy", nullptr}, {"an older copy", "the older ReadMe"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveTree(target_);
+        ASSERT_TRUE(CreateDirectoryTree(target_));
+        ASSERT_TRUE(WriteTextFile(disk_ + "README.TXT", text));
+        if (c.older != nullptr)
+            ASSERT_TRUE(WriteTextFile(target_ + "README.TXT", c.older));
+
+        DiskTakenOut archive;
+        EXPECT_FALSE(CopyLooseFiles(archive));
+        if (c.older != nullptr) {
+            EXPECT_EQ(ReadTextFile(target_ + "README.TXT"), c.older);
+            EXPECT_EQ(FileNames(target_), std::vector<std::string>{"README.TXT"});
+        } else {
+            EXPECT_TRUE(FileNames(target_).empty()) << "no part of the file, under any name";
+        }
     }
 }
 
@@ -335,6 +391,48 @@ TEST_F(Installation, UntitledArchiveAndAFailedSnapshot)
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].rfind("Can''t create directory ", 0), 0u) << boxes[0];
     EXPECT_EQ(boxes[1], "Error(s) occured while creating snapshot of your system.");
+}
+
+// A ReadMe that cannot be read whole stops the installation before its files, with the
+// message of a failed installation: nothing is registered, no progress window comes up.
+TEST_F(Installation, AFailedReadMeStopsTheInstallationWithItsMessage)
+{
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    StartUiKit();
+    EnsureKitClasses();
+    InstallArchive* archive = new DiskTakenOut();
+    archive->Directory = new ArchiveDirectory(4, 4);
+    SetupArchive = archive;
+    ASSERT_TRUE(WriteTextFile(disk_ + "README.TXT", std::string(200000, 'r')));
+
+    g_titles.clear();
+    g_titleHook = SetWindowsHookExA(WH_CALLWNDPROC, RecordProgressTitle, nullptr, GetCurrentThreadId());
+    std::vector<std::string> boxes;
+    bool installed;
+    {
+        DialogDriver driver([&](HWND box, int tick) {
+            if (tick != 0 || box == ProgressWindow)
+                return;
+            boxes.push_back(LookAtBox(box).text);
+            Click(box, IDOK);
+        });
+        installed = RunInstallation();
+    }
+    UnhookWindowsHookEx(g_titleHook);
+    SetupArchive = nullptr;
+    Free(archive);
+    std::string uninstall = ReadValue(UninstallKey, "DisplayName");
+    RemoveProductShortcuts();
+    RemoveProductRegistration();
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, (std::string(ProductKey) + "\\ChangeMonitor").c_str());
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, ProductKey);
+    CoUninitialize();
+
+    EXPECT_FALSE(installed);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Errors occurs. Installation aborted."});
+    EXPECT_TRUE(g_titles.empty()) << "no progress window";
+    EXPECT_EQ(uninstall, "<no key>");
+    EXPECT_TRUE(FileNames(target_).empty());
 }
 
 } // namespace

@@ -267,12 +267,29 @@ TEST(StreamCopy, CopyFromWholeSourceOrACount)
     EXPECT_EQ(part.CopyFrom(source, 70000), 70000u);
     EXPECT_TRUE(part.Data == data.substr(100, 70000));
 
-    // Statuses are not looked at between chunks: a short source gives zeros for the rest.
-    source.Seek(129990);
-    MemoryStream padded;
-    EXPECT_EQ(padded.CopyFrom(source, 20), 20u);
-    EXPECT_EQ(source.Status, StreamReadError);
-    EXPECT_EQ(padded.Data.size(), 20u);
+    // A destination that fails ends the copy too.
+    source.Seek(0);
+    MemoryStream full;
+    full.SizeLimit = 70000;
+    EXPECT_EQ(full.CopyFrom(source, 130000), 61440u);
+    EXPECT_EQ(source.GetPos(), 2 * 61440) << "read once more, then stopped";
+
+    // A chunk that cannot be read (a removed disk, a short source) is not written as zeros:
+    // the copy ends before it and says how far it came.
+    struct Short {
+        int32_t from;
+        uint32_t count;
+        uint32_t copied; // whole chunks of 61440 bytes before the one that fails
+    } shorts[] = {{129990, 20, 0}, {0, 130001, 122880}, {70000, 61441, 0}};
+    for (const Short& c : shorts) {
+        SCOPED_TRACE(c.count);
+        source.Reset();
+        source.Seek(c.from);
+        MemoryStream cut;
+        EXPECT_EQ(cut.CopyFrom(source, c.count), c.copied);
+        EXPECT_EQ(source.Status, StreamReadError);
+        EXPECT_TRUE(cut.Data == data.substr((size_t)c.from, c.copied)) << "no zeros written";
+    }
 
     // A source in error has no size: "all of it" is nothing, not 4 GB of zeros.
     MemoryStream nothing;

@@ -166,15 +166,19 @@ TEST(Files, DeleteMoveAndAttributes)
     EXPECT_EQ(GetFileAttributesA(readOnly.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_FALSE(DeleteFileForced((dir / "MISSING.TXT").c_str()));
 
-    // A file held open without delete sharing stays, and the result says so.
+    // A file held open without delete sharing stays, and the result says so; it keeps the
+    // attributes it had, which the attempt cleared for a moment.
     std::string busy = dir / "BUSY.TXT";
-    MakeFile(busy);
+    MakeFile(busy, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    const DWORD busyAttributes = GetFileAttributesA(busy.c_str());
     HANDLE open = CreateFileA(busy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(open, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(DeleteFileForced(busy.c_str()));
+    EXPECT_EQ(GetFileAttributesA(busy.c_str()), busyAttributes);
     CloseHandle(open);
     EXPECT_TRUE(FileExists(busy.c_str()));
+    ASSERT_TRUE(SetFileAttributesA(busy.c_str(), FILE_ATTRIBUTE_ARCHIVE));
 
     EXPECT_TRUE(MoveFile(busy.c_str(), (dir / "MOVED.TXT").c_str()));
     EXPECT_FALSE(FileExists(busy.c_str()));

@@ -51,15 +51,23 @@ bool TrailerMatches(FileStream& volume)
 
 // A damaged directory refuses the disk: installing from the part that loaded would report
 // success for files that were never copied. The directory is whole when every record loaded,
-// it ends where the trailer begins, and neighbours that begin in the same volume follow each
-// other (the reader takes the next entry's Offset as the end of an entry's data there).
-bool DirectoryIsWhole(FileStream& volume, ArchiveDirectory& directory)
+// it ends where the trailer begins, the first entry's data begin where this volume's data
+// area does, the entries' volumes never go down, and neighbours that begin in the same volume
+// follow each other (the reader takes the next entry's Offset as the end of an entry's data
+// there).
+bool DirectoryIsWhole(FileStream& volume, ArchiveDirectory& directory, uint8_t volumeNumber)
 {
     if (volume.Status != StreamOk || volume.GetPos() != volume.GetSize() - VolumeTrailerSize)
+        return false;
+    if (directory.Count > 0
+        && (directory.Entry(0)->Disk != volumeNumber
+            || directory.Entry(0)->Offset != VolumeHeaderSize))
         return false;
     for (int32_t i = 1; i < directory.Count; i++) {
         const ArchiveEntry* previous = directory.Entry(i - 1);
         const ArchiveEntry* entry = directory.Entry(i);
+        if (entry->Disk < previous->Disk)
+            return false;
         if (entry->Disk == previous->Disk
             && entry->Offset != (uint64_t)previous->Offset + previous->Size)
             return false;
@@ -167,6 +175,11 @@ FileStream* InstallArchive::CreateDestination(const char* path)
     return new FileStream(path, CreateReadWrite | ShareNone);
 }
 
+FileStream* InstallArchive::OpenSource(const char* path)
+{
+    return new FileStream(path, OpenRead | ShareRead);
+}
+
 bool InstallArchive::Init(const char* path)
 {
     SourceRoot = SourceRootOf(path);
@@ -188,7 +201,7 @@ bool InstallArchive::Init(const char* path)
         CurrentVolume = info.VolumeNumber;
         LastVolumeNumber = info.LastVolumeNumber;
         Directory = new ArchiveDirectory(*Stream);
-        if (DirectoryIsWhole(*Stream, *Directory))
+        if (DirectoryIsWhole(*Stream, *Directory, CurrentVolume))
             return true;
         ::Free(Directory);
         Directory = nullptr;
@@ -340,14 +353,16 @@ ArchiveEntry* InstallArchive::ReadData(ArchiveEntry* entry, void* buffer, uint32
     for (;;) {
         if (Stream == nullptr)
             return nullptr;
-        if (MultiVolume == 0 || (entry->Flags & EntryMayContinue) == 0)
-            return ReadPiece(next, count) ? entry : nullptr;
-
+        // Never past the entry's data: beyond them lie the next entry's or the directory, and
+        // an entry that wants them has a damaged Offset or Size.
         int64_t available = DataEnd(entry) - Stream->GetPos();
         if (available < 0 || Stream->Status != StreamOk)
             return nullptr; // the data begin past the end of their area: a damaged directory
         if (count <= available)
             return ReadPiece(next, count) ? entry : nullptr;
+        // Only the entry of a set that may continue goes on in the next volume.
+        if (MultiVolume == 0 || (entry->Flags & EntryMayContinue) == 0)
+            return nullptr;
 
         if (available > 0 && !ReadPiece(next, (uint32_t)available))
             return nullptr;
@@ -408,16 +423,11 @@ ArchiveEntry* InstallArchive::ExtractTo(ArchiveEntry* entry, ::Stream& destinati
         }
     }
 
-    // Data that ran on from an earlier volume end where the next entry begins, when that one
-    // begins in this volume: ending anywhere else, the entry's Offset or Size was damaged and
-    // the bytes written are not the file's. (Within one volume Init has checked it already.)
-    if (result != nullptr && Stream != nullptr && CurrentVolume != entry->Disk) {
-        int32_t index = Directory->IndexOf(entry);
-        if (index >= 0 && index + 1 < Directory->Count
-            && Directory->Entry(index + 1)->Disk == CurrentVolume
-            && Stream->GetPos() != DataEnd(entry))
-            result = nullptr;
-    }
+    // The data end exactly where the entry's data area does (the next entry's data, or the
+    // end of the volume's): ending anywhere else, the entry's Offset or Size was damaged and
+    // the bytes written are not the file's.
+    if (result != nullptr && (Stream == nullptr || Stream->GetPos() != DataEnd(entry)))
+        result = nullptr;
 
     if (compressed)
         EndDecoding(context);

@@ -42,7 +42,8 @@ public:
     InstallArchive() = default;
     // Slots in order: 0 Done, 1 IsReady, 2 OpenVolume, 3 Progress, 4 Message,
     // 5 MessageWithFile, 6 Idle, 7 Cancelled, 8 BeginDecoding, 9 EndDecoding, 10 DecodeInto,
-    // 11 Notify, 12 CreateDestination. Tests and the benchmark override the hooks.
+    // 11 Notify, 12 CreateDestination, 13 OpenSource. Tests and the benchmark override the
+    // hooks.
     ~InstallArchive() override; // Done: TargetDir, the directory, the open volume, SourceRoot
 
     virtual bool IsReady(); // true; nothing calls it
@@ -69,10 +70,15 @@ public:
     // Creates the file an entry is extracted to (mode 19: create, no sharing). The caller
     // tests its Status and frees it.
     virtual FileStream* CreateDestination(const char* path);
+    // Opens a file of the installation disk that is copied as it is (the ReadMe) for reading,
+    // others may read (mode 32). The caller tests its Status and frees it.
+    virtual FileStream* OpenSource(const char* path);
 
     // Opens the archive whose first volume is path (SourceDir + "SETUP.I01"): the volume's
-    // header and trailer, then the directory. False when anything fails, a directory that does
-    // not load whole included, with nothing left open; no message is shown.
+    // header and trailer, then the directory. False when anything fails, with nothing left
+    // open, and no message shown. The directory must load whole: every record, up to the
+    // trailer, the first entry's data at the start of this volume's data area, volumes that
+    // never go down, and the entries of one volume following each other.
     bool Init(const char* path);
     void SetTargetDir(const char* path);
     // Stored bytes (headers included) of all file entries: the progress range.
@@ -89,13 +95,15 @@ public:
     // The file name of volume number into path (MaxPath bytes); false when it does not fit.
     bool VolumeName(unsigned number, char* path);
     // The next count bytes of the entry's stored data into buffer (zero-filled first),
-    // crossing into the following volumes when the entry continues there. Returns entry, or
-    // null on a read error, a failed switch, data that run past the set, or Cancel (which
-    // closes the open volume).
+    // crossing into the following volumes when the entry continues there. Never reads past
+    // the end of the entry's data area in a volume (DataEnd). Returns entry, or null on a
+    // read error, a failed switch, data that run past their area or past the set, or Cancel
+    // (which closes the open volume).
     ArchiveEntry* ReadData(ArchiveEntry* entry, void* buffer, uint32_t count);
     // Copies count stored bytes of the entry (the bytes after its 23-byte header), decoded
     // when the entry is compressed, to destination. Returns entry, or null when a read, a
-    // block or the destination failed; a block list that does not fit count is damage.
+    // block or the destination failed; a block list that does not fit count, or a read that
+    // does not end exactly at the end of the entry's data area, is damage.
     ArchiveEntry* ExtractTo(ArchiveEntry* entry, ::Stream& destination, uint32_t count);
     // Closes the open volume; the archive stays usable (the next FindFile opens one again).
     void CloseVolume();

@@ -108,22 +108,40 @@ char* ResolveDestination(InstallArchive& archive, const ArchiveEntry* entry, cha
     return buffer;
 }
 
-bool ChooseReplacementName(const char* path, char* shortPath, char* candidate)
+namespace {
+
+// The first free name of stem.000 ... stem.999 into candidate (MaxPath bytes).
+bool FirstFreeNumber(const char* stem, char* candidate)
 {
-    DWORD length = GetShortPathNameA(path, shortPath, MaxPath);
-    if (length == 0 || length >= MaxPath)
+    if (StrLength(stem) + 4 >= MaxPath)
         return false;
-    char directory[MaxPath], name[MaxPath];
-    SplitPath(shortPath, directory, name, nullptr);
-    if (StrLength(directory) + StrLength(name) + 4 >= MaxPath)
-        return false;
-    char* number = StrCopyEnd(StrCopyEnd(candidate, directory), name);
+    char* number = StrCopyEnd(candidate, stem);
     for (int n = 0; n <= 999; n++) {
         wsprintfA(number, ".%03d", n);
         if (!AnythingAt(candidate))
             return true;
     }
     return false;
+}
+
+// path without its extension (the part after the last dot of its last part).
+void StemOf(const char* path, char* stem)
+{
+    char directory[MaxPath], name[MaxPath];
+    SplitPath(path, directory, name, nullptr);
+    StrAppend(StrCopy(stem, directory), name);
+}
+
+} // namespace
+
+bool ChooseReplacementName(const char* path, char* shortPath, char* candidate)
+{
+    DWORD length = GetShortPathNameA(path, shortPath, MaxPath);
+    if (length == 0 || length >= MaxPath)
+        return false;
+    char stem[MaxPath];
+    StemOf(shortPath, stem);
+    return FirstFreeNumber(stem, candidate);
 }
 
 bool ScheduleReplacement(const char* shortPath, const char* candidate)
@@ -135,17 +153,67 @@ bool ScheduleReplacement(const char* shortPath, const char* candidate)
     return AddIniLines("Rename", lines, 2, "wininit.ini");
 }
 
+bool BeginPendingFile(const char* path, PendingFile* file)
+{
+    if (StrLength(path) >= MaxPath)
+        return false;
+    StrCopy(file->Path, path);
+    file->Installed[0] = 0;
+    if (!AnythingAt(path)) {
+        // Nothing to replace, so no line for the next start will name it: the long name does.
+        char stem[MaxPath];
+        StemOf(path, stem);
+        return FirstFreeNumber(stem, file->Scratch);
+    }
+    // A folder of that name stays, and nothing is written for it.
+    if (!IsExistingFile(path))
+        return false;
+    // Named by its 8.3 form, as wininit.ini must name it should the old file be in use.
+    return ChooseReplacementName(path, file->Installed, file->Scratch);
+}
+
+void DiscardPendingFile(const PendingFile& file)
+{
+    DeleteFileForced(file.Scratch);
+}
+
+bool PlacePendingFile(InstallArchive& archive, const PendingFile& file)
+{
+    bool replacing = file.Installed[0] != 0 && IsExistingFile(file.Path);
+    if (!replacing || DeleteFileForced(file.Path)) {
+        if (MoveFile(file.Scratch, file.Path))
+            return true;
+        // With the old file gone, the whole new one under its scratch name is all there is of
+        // it: it stays. Otherwise nothing has changed, and the scratch file goes.
+        if (!replacing)
+            DiscardPendingFile(file);
+        return false;
+    }
+    // Typically in use: the new file waits beside it for the next start of Windows, which
+    // carries out the two lines only when both fit whole.
+    IniLine replacement[] = {{"NUL", file.Installed}, {file.Installed, file.Scratch}};
+    bool fits = true;
+    for (const IniLine& line : replacement)
+        fits = fits && IniLineFits(line.Key, line.Value);
+    if (!fits)
+        archive.MessageWithFile(IDS_REPLACEMENT_PATH_TOO_LONG, file.Path, MB_OK | MB_ICONHAND);
+    if (!fits || !ScheduleReplacement(file.Installed, file.Scratch)) {
+        DiscardPendingFile(file);
+        return false;
+    }
+    archive.RestartNeeded = true;
+    return true;
+}
+
 namespace {
 
-// Writes the entry's data to path and dates the file. When the file is complete and replaces
-// the in-use file `replaced` (its 8.3 path; null for none), the replacement is scheduled; then
-// the file gets the stored attributes. False after Cancel, a damaged or unreadable entry, a
-// file that cannot be created or written, or a schedule that could not be written. A failed
-// ordinary file stays as far as it was written; a failed replacement is removed.
-bool WriteExtracted(InstallArchive& archive, ArchiveEntry* entry, const StoredFileHeader& header,
-                    const char* path, const char* replaced)
+// Writes the entry's data to the pending file's scratch name, dates it and gives it the
+// stored attributes. False after Cancel, a damaged or unreadable entry, or a file that cannot
+// be created or written; the scratch file is then removed.
+bool WritePending(InstallArchive& archive, ArchiveEntry* entry, const StoredFileHeader& header,
+                  const PendingFile& pending)
 {
-    FileStream* file = archive.CreateDestination(path);
+    FileStream* file = archive.CreateDestination(pending.Scratch);
     if (file->Status != StreamOk) {
         Free(file);
         return false;
@@ -154,15 +222,12 @@ bool WriteExtracted(InstallArchive& archive, ArchiveEntry* entry, const StoredFi
     SetFileDosTime(file->Handle, header.DosDateTime);
     bool done = copied && !archive.Cancelled();
     Free(file); // closed before its attributes may make it read-only
-    if (replaced != nullptr) {
-        if (done)
-            done = ScheduleReplacement(replaced, path);
-        if (!done)
-            DeleteFileA(path);
+    if (!done) {
+        DiscardPendingFile(pending);
+        return false;
     }
-    if (done)
-        SetFileAttributesA(path, header.Attributes);
-    return done;
+    SetAttributes(pending.Scratch, header.Attributes);
+    return true;
 }
 
 } // namespace
@@ -191,19 +256,10 @@ bool Extract(InstallArchive& archive, const char* name)
         return true;
     }
 
-    if (!IsExistingFile(path) || DeleteFileForced(path))
-        return WriteExtracted(archive, entry, header, path, nullptr);
-
-    // Typically in use: the new file waits beside it for the next start of Windows. It is
-    // written whole before wininit.ini names it, and goes again when anything fails, so that
-    // the next start never puts a partial file, or none, in the place of the old one.
-    char inUse[MaxPath], replacement[MaxPath];
-    if (!ChooseReplacementName(path, inUse, replacement))
-        return false;
-    if (!WriteExtracted(archive, entry, header, replacement, inUse))
-        return false;
-    archive.RestartNeeded = true;
-    return true;
+    // The new file is written whole beside the old one, which stays as it is until then.
+    PendingFile pending;
+    return BeginPendingFile(path, &pending) && WritePending(archive, entry, header, pending)
+        && PlacePendingFile(archive, pending);
 }
 
 bool ExtractAll(InstallArchive& archive)

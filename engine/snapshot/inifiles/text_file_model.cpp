@@ -233,15 +233,27 @@ IniSection* FindOrAddIniSection(TextFileModel& model, const char* name)
 
 // ---- Adding a line ---------------------------------------------------------------------------
 
-void InsertIniLine(TextFileModel& model, const char* section, const char* key,
+bool IniLineFits(const char* key, const char* value)
+{
+    size_t length = (key != nullptr ? StrLength(key) : 0) + 1
+        + (value != nullptr ? StrLength(value) : 0);
+    return length <= MaxIniAddedLine;
+}
+
+bool InsertIniLine(TextFileModel& model, const char* section, const char* key,
                    const char* value)
 {
+    // A cut line names another file: for [Rename], a path cut short would have the next
+    // start delete a file and move nothing into its place.
+    if (!IniLineFits(key, value))
+        return false;
     IniSection* target = FindOrAddIniSection(model, section);
     char line[MaxIniAddedLine + 1];
-    StrCopyMax(line, key != nullptr ? key : "", MaxIniAddedLine);
-    StrAppendMax(line, "=", MaxIniAddedLine);
-    StrAppendMax(line, value != nullptr ? value : "", MaxIniAddedLine);
+    StrCopy(line, key != nullptr ? key : "");
+    StrAppend(line, "=");
+    StrAppend(line, value != nullptr ? value : "");
     target->Lines->AtInsert(EffectiveLineCount(*target), StrDuplicate(line));
+    return true;
 }
 
 enum {
@@ -267,11 +279,23 @@ public:
         return true;
     }
 };
+
+// All the lines or none: one that would not fit whole refuses them all, before the file is
+// opened (or created).
+bool AllLinesFit(const IniLine* lines, int count)
+{
+    for (int i = 0; i < count; i++)
+        if (!IniLineFits(lines[i].Key, lines[i].Value))
+            return false;
+    return true;
+}
 } // namespace
 
 bool AddIniLinesToFile(const char* path, bool fileExists, const char* section,
                        const IniLine* lines, int count)
 {
+    if (!AllLinesFit(lines, count))
+        return false;
     TextReader file(path, fileExists ? IniOpenMode : IniCreateMode, IniFileBuffer);
     return AddIniLinesToStream(file, fileExists, section, lines, count);
 }
@@ -279,6 +303,8 @@ bool AddIniLinesToFile(const char* path, bool fileExists, const char* section,
 bool AddIniLinesToStream(TextReader& file, bool readFirst, const char* section,
                          const IniLine* lines, int count)
 {
+    if (!AllLinesFit(lines, count))
+        return false;
     TextFileModel model(200, 100);
     // A file that could not be read to its end is never written: its rewrite would lose the
     // rest.

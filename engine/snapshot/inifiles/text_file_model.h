@@ -17,7 +17,7 @@ class TextReader;
 
 enum {
     MaxIniLine = 512,      // characters of a line that are kept
-    MaxIniAddedLine = 259, // characters of a line AddIniLine builds
+    MaxIniAddedLine = 259, // characters of a line AddIniLine writes; a longer one is refused
 };
 
 class IniSection : public Object {
@@ -62,9 +62,12 @@ IniSection* FindOrAddIniSection(TextFileModel& model, const char* name);
 // The lines up to and including the last that is not blank; 0 when all are blank.
 int32_t EffectiveLineCount(IniSection& section);
 
-// Adds key "=" value (cut to 259 characters) to the section, right after its last line that
-// is not blank; the section is created when missing. An existing line with the key stays.
-void InsertIniLine(TextFileModel& model, const char* section, const char* key,
+// True when the line key "=" value has at most MaxIniAddedLine characters.
+bool IniLineFits(const char* key, const char* value);
+// Adds key "=" value to the section, right after its last line that is not blank; the
+// section is created when missing. An existing line with the key stays. A line is never cut:
+// one that does not fit (IniLineFits) is not added, and the result is false.
+bool InsertIniLine(TextFileModel& model, const char* section, const char* key,
                    const char* value);
 
 // One key "=" value line to add.
@@ -75,8 +78,9 @@ struct IniLine {
 
 // AddIniLine's work on the file at path: reads it (fileExists) or creates it, inserts the
 // lines in order (as InsertIniLine one after the other) and writes the file back, all lines in
-// one rewrite: they are in the file together or not at all. False when the file could not be
-// opened, created or read whole (it is then left as it was), or when the rewrite failed. The
+// one rewrite: they are in the file together or not at all. False when a line would not fit
+// whole (IniLineFits), or the file could not be opened, created or read whole (it is then
+// left as it was), or when the rewrite failed. The
 // file is first grown to its new size, so that a full disk fails the rewrite before it
 // begins; only an error of the disk itself can leave it partly rewritten.
 bool AddIniLinesToFile(const char* path, bool fileExists, const char* section,

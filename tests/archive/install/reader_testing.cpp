@@ -2,8 +2,12 @@
 
 #include "reader_testing.h"
 
+#include <algorithm>
+#include <string.h>
+
 #include "testbed.h"
 #include "objects/file_stream.h"
+#include "archive/archive_format.h"
 #include "ui/texts.h"
 
 int ScriptedArchive::Message(UINT id, const MessageArg* arguments, UINT flags)
@@ -29,10 +33,35 @@ int ScriptedArchive::MessageWithFile(UINT id, const char* fileName, UINT flags)
     return IDCANCEL;
 }
 
+namespace {
+
+// A volume whose data cannot be read, as a disk taken out while it is read: its header and
+// trailer read, nothing between them.
+class UnreadableVolume final : public FileStream {
+public:
+    using FileStream::FileStream;
+    bool Read(void* buffer, uint32_t count) override
+    {
+        int32_t position = GetPos();
+        if (Status == StreamOk && position >= VolumeHeaderSize
+            && position < GetSize() - VolumeTrailerSize) {
+            Error(StreamReadError, ERROR_NOT_READY);
+            memset(buffer, 0, count);
+            return false;
+        }
+        return FileStream::Read(buffer, count);
+    }
+};
+
+} // namespace
+
 bool ScriptedArchive::OpenVolume(const char* name, uint16_t mode)
 {
     opened.push_back(name);
-    return InstallArchive::OpenVolume(name, mode);
+    if (failReadsAt != (int)opened.size())
+        return InstallArchive::OpenVolume(name, mode);
+    Stream = new UnreadableVolume(name, mode);
+    return Stream->Status == StreamOk;
 }
 
 FileStream* ScriptedArchive::CreateDestination(const char* path)
@@ -152,6 +181,41 @@ uint32_t DosTimeOfFile(const std::string& path)
         || !FileTimeToDosDateTime(&local, &date, &time))
         return 0;
     return (uint32_t)date << 16 | time;
+}
+
+bool DamageBlocksOf(const std::string& volume, const char* name)
+{
+    uint32_t offset = 0, size = 0;
+    {
+        ScriptedArchive reader;
+        if (!reader.Init(volume.c_str()))
+            return false;
+        ArchiveEntry* entry = reader.Directory->Find(name, EntryKindFile);
+        if (entry == nullptr || !entry->IsCompressed() || entry->Size < StoredFileHeaderSize)
+            return false;
+        offset = entry->Offset;
+        size = entry->Size;
+    }
+    std::string bytes = FileBytes(volume);
+    bytes.replace(offset + StoredFileHeaderSize, size - StoredFileHeaderSize,
+                  size - StoredFileHeaderSize, '\0');
+    return WriteBytes(volume, bytes);
+}
+
+std::vector<std::string> FilesIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA((dir + "*").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(data.cFileName);
+    } while (FindNextFileA(search, &data));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void RemoveFilesIn(const std::string& root)

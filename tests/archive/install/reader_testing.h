@@ -33,6 +33,7 @@ public:
     bool cancelled = false;
     bool realBoxes = false; // show the boxes for real (recorded all the same)
     bool failCreate = false; // destinations cannot be created, as on a full disk
+    int failReadsAt = 0;     // the data of the n-th volume opened (1 the first) cannot be read
 
     int Message(UINT id, const MessageArg* arguments, UINT flags) override;
     int MessageWithFile(UINT id, const char* fileName, UINT flags) override;
@@ -62,6 +63,9 @@ bool WriteBytes(const std::string& path, const std::string& bytes);
 // XORs the byte at offset (from the end when negative) with mask.
 bool FlipByte(const std::string& path, int64_t offset, uint8_t mask = 0xFF);
 bool SetByte(const std::string& path, int64_t offset, uint8_t value);
+// Zeroes the stored bytes (after the 23-byte header) of a compressed entry in the
+// one-volume archive: a block whose first token reaches back before its start.
+bool DamageBlocksOf(const std::string& volume, const char* entry);
 // Cuts the file to size bytes.
 bool TruncateFile(const std::string& path, int64_t size);
 
@@ -69,6 +73,8 @@ bool TruncateFile(const std::string& path, int64_t size);
 // it cannot be read.
 uint32_t DosTimeOfFile(const std::string& path);
 
+// The names of the files directly in dir (ending in a backslash), sorted.
+std::vector<std::string> FilesIn(const std::string& dir);
 // Removes the files directly in dir (ending in a backslash: a folder or a drive root "A:\\").
 void RemoveFilesIn(const std::string& root);
 // Copies volume `volume` ("SETUP.I02") of the test archive to destination.

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/settings/setup_dirs.h"
 #include "archive/install/placement.h"
@@ -240,10 +241,21 @@ std::map<std::string, std::string> InstalledFiles(const std::string& root)
     return files;
 }
 
-// The directory's bytes that hold a choice rather than a structure: each entry's Kind, Flags
-// and name. The format has no check on them (nor on the stored files' headers and bytes): a
-// flip there makes another archive that is just as sound.
-std::set<int64_t> FreeDirectoryBytes(const std::string& volume, int64_t indexPos)
+// Where an entry's fields lie in a first volume.
+struct EntryPlace {
+    int64_t disk, offset, size;
+};
+
+// The directory of a first volume walked field by field: where each entry's Disk, Offset and
+// Size lie, and the bytes that hold a choice rather than a structure: each entry's Kind,
+// Flags and name. The format has no check on those (nor on the stored files' headers and
+// bytes): a flip there makes another archive that is just as sound.
+struct DirectoryLayout {
+    std::vector<EntryPlace> entries;
+    std::set<int64_t> free;
+};
+
+DirectoryLayout WalkDirectory(const std::string& volume, int64_t indexPos)
 {
     auto byte = [&](int64_t at) { return (uint8_t)volume[(size_t)at]; };
     auto u32 = [&](int64_t at) {
@@ -251,21 +263,105 @@ std::set<int64_t> FreeDirectoryBytes(const std::string& volume, int64_t indexPos
         memcpy(&value, volume.data() + at, 4);
         return value;
     };
-    std::set<int64_t> free;
+    DirectoryLayout layout;
     uint16_t count = (uint16_t)(byte(indexPos) | byte(indexPos + 1) << 8);
     int64_t at = indexPos + 6; // Count, Limit, Delta
     for (uint16_t i = 0; i < count; i++) {
-        at++; // Disk
+        EntryPlace place;
+        place.disk = at++;
         if (byte(at++) != 0)
             at += 8 + 4 * (int64_t)u32(at); // block count, original size, block sizes
         for (int k = 0; k < 4; k++)
-            free.insert(at++); // Kind, Flags
-        at += 8;               // Offset, Size
+            layout.free.insert(at++); // Kind, Flags
+        place.offset = at;
+        place.size = at + 4;
+        at += 8;
+        layout.entries.push_back(place);
         uint8_t nameLength = byte(at++);
         for (uint8_t k = 0; k < nameLength; k++)
-            free.insert(at++);
+            layout.free.insert(at++);
     }
-    return free;
+    return layout;
+}
+
+uint32_t U32At(const std::string& bytes, int64_t at)
+{
+    uint32_t value;
+    memcpy(&value, bytes.data() + at, 4);
+    return value;
+}
+
+void SetU32At(std::string& bytes, int64_t at, uint32_t value)
+{
+    memcpy(&bytes[(size_t)at], &value, 4);
+}
+
+// Places and sizes that are off by one, or volumes out of order: the disk is refused when it
+// opens where the directory shows it (the first entry's data not at the start of the data
+// area, volumes going down, neighbours in one volume that do not follow each other), and
+// otherwise the extraction fails when an entry's data do not end exactly where its data area
+// does. A wrong size never installs a file a byte short or long, stored files included.
+TEST(ArchiveDamage, PlacesAndSizesOffByOneAreRefused)
+{
+    const std::string pristine = FixtureBytes("reader-small\\SETUP.I01");
+    const int64_t indexPos = IndexPosOf(TestProgramDir() + "reader-small\\SETUP.I01");
+    const DirectoryLayout layout = WalkDirectory(pristine, indexPos);
+    ASSERT_EQ(layout.entries.size(), 5u); // the title, then the four files
+    const EntryPlace& title = layout.entries[0];
+    const EntryPlace& first = layout.entries[1];
+    const EntryPlace& last = layout.entries.back();
+    ASSERT_EQ(U32At(pristine, title.offset), (uint32_t)VolumeHeaderSize);
+    ASSERT_EQ(U32At(pristine, title.size), 0u);
+    ASSERT_GT((uint8_t)pristine[(size_t)last.disk], 2) << "the last file's volume can go down";
+
+    enum Stage { AtOpen, AtExtraction };
+    struct Case {
+        std::string what;
+        std::function<void(std::string& bytes)> damage;
+        Stage refused;
+    };
+    std::vector<Case> cases;
+    const char* const names[] = {"the title", "NOTE.TXT", "LIB.DLL", "NVSYS.DLL", "NVWIN.TXT"};
+    for (size_t i = 0; i < layout.entries.size(); i++) {
+        int64_t size = layout.entries[i].size;
+        // An entry followed by another in its volume is caught when the disk opens; the last
+        // of a volume when its data are read.
+        Stage stage = i + 1 < layout.entries.size()
+                && pristine[(size_t)layout.entries[i + 1].disk] == pristine[(size_t)layout.entries[i].disk]
+            ? AtOpen : AtExtraction;
+        for (int delta : {1, -1})
+            cases.push_back({std::string(names[i]) + (delta > 0 ? " one byte longer" : " one byte shorter"),
+                             [size, delta](std::string& b) { SetU32At(b, size, U32At(b, size) + delta); },
+                             stage});
+    }
+    cases.push_back({"the first entries a byte late, the first file a byte shorter",
+                     [&](std::string& b) {
+                         SetU32At(b, title.offset, VolumeHeaderSize + 1);
+                         SetU32At(b, first.offset, VolumeHeaderSize + 1);
+                         SetU32At(b, first.size, U32At(b, first.size) - 1);
+                     },
+                     AtOpen});
+    cases.push_back({"the last file's volume going down to the first",
+                     [&](std::string& b) { b[(size_t)last.disk] = 1; }, AtOpen});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        Destinations destinations(scratch);
+        std::string disk = scratch / "disk\\";
+        ASSERT_TRUE(CreateDirectoryTree(disk) && CopyArchive("reader-small", disk));
+        std::string bytes = pristine;
+        c.damage(bytes);
+        ASSERT_TRUE(WriteBytes(disk + "SETUP.I01", bytes));
+        ScriptedArchive archive;
+        bool opened = archive.Init((disk + "SETUP.I01").c_str());
+        EXPECT_EQ(opened, c.refused == AtExtraction);
+        if (!opened)
+            continue;
+        archive.SetTargetDir(destinations.target.c_str());
+        EXPECT_FALSE(ExtractAll(archive)) << "a file a byte off is not installed";
+        archive.CloseVolume();
+    }
 }
 
 // Every byte of the volumes' frames and of the directory, and bytes of the data at a stride,
@@ -293,7 +389,7 @@ TEST(ArchiveDamage, FlippedBytesAnywhereEndInARefusalOrInEveryFile)
         pristine.push_back(FixtureBytes(("reader-small\\" + name).c_str()));
     int32_t indexPos = 0;
     memcpy(&indexPos, pristine[0].data() + 19, 4);
-    const std::set<int64_t> freeBytes = FreeDirectoryBytes(pristine[0], indexPos);
+    const std::set<int64_t> freeBytes = WalkDirectory(pristine[0], indexPos).free;
     std::map<std::string, std::string> whole;
     {
         ScriptedArchive archive;

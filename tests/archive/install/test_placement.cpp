@@ -1,8 +1,10 @@
 // Placing extracted files: the four destinations, the version decision against real versioned
-// DLLs, read-only files, time stamps and attributes, and Cancel in the middle of a file.
+// DLLs, read-only files, time stamps and attributes, and the failures (Cancel in the middle of
+// a file, a damaged block, a missing disk) that must leave the file that was there as it was.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,6 +103,13 @@ TEST_F(Placement, EveryFileReachesItsDestination)
     EXPECT_EQ(archive_.notified[10], windows_ + "NVWIN.INI");
     EXPECT_EQ(archive_.notified[11], system_ + "NVSYS.TXT");
     EXPECT_EQ(archive_.notified[12], kFullPathFile);
+    // Each file took its name from the scratch name it was written under: none is left.
+    EXPECT_EQ(FilesIn(target_),
+              (std::vector<std::string>{"ABSENT.DLL", "AFTER.TXT", "BIG.TXT", "FILEHIGH.DLL",
+                                        "FILELOW.DLL", "NOVER.DLL", "PLAIN.DLL", "PRODEQ.DLL",
+                                        "PRODHIGH.DLL", "PRODLOW.DLL", "README.TXT"}));
+    EXPECT_EQ(FilesIn(windows_), std::vector<std::string>{"NVWIN.INI"});
+    EXPECT_EQ(FilesIn(system_), std::vector<std::string>{"NVSYS.TXT"});
 }
 
 TEST_F(Placement, ResolveDestinationKeepsNamesInsideTheirFolders)
@@ -210,8 +219,11 @@ TEST_F(Placement, ReadOnlyFileIsReplaced)
         EXPECT_TRUE(Extract(archive_, name));
         EXPECT_EQ(FileBytes(path), name == std::string("README.TXT") ? NoteText() : FixtureBytes("VER950.DLL"));
         EXPECT_EQ(GetFileAttributesA(path.c_str()), (DWORD)HeaderOf(name).Attributes);
+        EXPECT_EQ(DosTimeOfFile(path), HeaderOf(name).DosDateTime);
     }
     EXPECT_FALSE(archive_.RestartNeeded);
+    EXPECT_EQ(FilesIn(target_), (std::vector<std::string>{"FILELOW.DLL", "README.TXT"}))
+        << "the new files under the old names, nothing beside them";
 }
 
 TEST_F(Placement, DestinationThatCannotBeCreatedFailsQuietly)
@@ -221,13 +233,16 @@ TEST_F(Placement, DestinationThatCannotBeCreatedFailsQuietly)
     // A directory where the file should go is not deleted.
     ASSERT_TRUE(CreateDirectoryTree(target_ + "README.TXT"));
     EXPECT_FALSE(Extract(archive_, "README.TXT"));
-    EXPECT_NE(GetFileAttributesA((target_ + "README.TXT").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    DWORD folder = GetFileAttributesA((target_ + "README.TXT").c_str());
+    EXPECT_TRUE(folder != INVALID_FILE_ATTRIBUTES && (folder & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        << "the folder is still there";
+    EXPECT_TRUE(FilesIn(target_).empty()) << "nothing written beside it";
     EXPECT_FALSE(Extract(archive_, "NOT-IN-THE-ARCHIVE.TXT"));
     EXPECT_TRUE(archive_.shown.empty());
     EXPECT_FALSE(ExtractAll(archive_)) << "the first failure stops the whole extraction";
 }
 
-TEST_F(Placement, CancelInsideALargeFileLeavesItPartialAndStops)
+TEST_F(Placement, CancelInsideALargeFileKeepsNothingOfItAndStops)
 {
     ASSERT_TRUE(CreateDirectoryTree(target_ + "SUB"));
     int64_t before = 0;
@@ -246,13 +261,90 @@ TEST_F(Placement, CancelInsideALargeFileLeavesItPartialAndStops)
     archive_.cancelAt = before + StoredFileHeaderSize + 2 * ArchiveChunkSize + 1;
 
     EXPECT_FALSE(ExtractAll(archive_));
-    std::string partial = FileBytes(target_ + "BIG.TXT");
-    EXPECT_EQ(partial, NumberedText().substr(0, 2 * ArchiveChunkSize));
+    EXPECT_EQ(GetFileAttributesA((target_ + "BIG.TXT").c_str()), INVALID_FILE_ATTRIBUTES)
+        << "no part of the file under its name";
+    for (const std::string& name : FilesIn(target_))
+        EXPECT_EQ(name.find("BIG."), std::string::npos) << "nor under another: " << name;
     EXPECT_EQ(GetFileAttributesA((target_ + "AFTER.TXT").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(archive_.Stream, nullptr);
-    // The partial file keeps the attributes it was created with.
-    EXPECT_EQ(GetFileAttributesA((target_ + "BIG.TXT").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
     EXPECT_FALSE(Extract(archive_, "AFTER.TXT")) << "nothing more is read after Cancel";
+}
+
+// Every way an ordinary overwrite can fail once the file is being written: the file that was
+// there stays as it was (bytes, attributes, time), nothing is left beside it under any
+// number, and where nothing was there, nothing is.
+TEST(PlacementFailure, TheOldFileStaysAsItWas)
+{
+    struct Case {
+        const char* what;
+        const char* archive; // the test archive
+        const char* entry;
+        std::function<void(const std::string& dir, ScriptedArchive& archive)> arrange;
+    } cases[] = {
+        {"the new file cannot be created", "reader-place", "NOVER.DLL",
+         [](const std::string&, ScriptedArchive& archive) { archive.failCreate = true; }},
+        {"a damaged block", "reader-place", "README.TXT",
+         [](const std::string& dir, ScriptedArchive&) {
+             ASSERT_TRUE(DamageBlocksOf(dir + "SETUP.I01", "README.TXT"));
+         }},
+        {"Cancel in the progress window", "reader-place", "BIG.TXT",
+         [](const std::string&, ScriptedArchive& archive) {
+             archive.cancelAt = StoredFileHeaderSize + 2 * ArchiveChunkSize + 1;
+         }},
+        // The file spans volumes 1 and 2; the second is not there and the box is cancelled.
+        {"Cancel when the next disk is asked for", "reader-span", "SPAN.DLL",
+         [](const std::string& dir, ScriptedArchive&) {
+             ASSERT_TRUE(DeleteFileA((dir + "SETUP.I02").c_str()));
+         }},
+        // The read of the second volume fails half-way, as a removed disk's would.
+        {"a volume that ends early", "reader-span", "SPAN.DLL",
+         [](const std::string&, ScriptedArchive& archive) { archive.failReadsAt = 2; }},
+    };
+    FILETIME old;
+    SYSTEMTIME when = {2001, 1, 0, 1, 12, 0, 0, 0};
+    SystemTimeToFileTime(&when, &old);
+    for (const Case& c : cases) {
+        for (bool older : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (older ? ", an older file there" : ", a new file"));
+            ScratchDir scratch;
+            std::string target = scratch / "T\\";
+            std::string disk = scratch / "disk\\";
+            ASSERT_TRUE(CreateDirectoryTree(target) && CreateDirectoryTree(disk));
+            ASSERT_TRUE(CopyArchive(c.archive, disk));
+            ScriptedArchive archive;
+            c.arrange(disk, archive);
+            ASSERT_TRUE(archive.Init((disk + "SETUP.I01").c_str()));
+            archive.SetTargetDir(target.c_str());
+            std::string path = target + c.entry;
+            uint32_t time = 0;
+            DWORD attributes = 0;
+            if (older) {
+                ASSERT_TRUE(WriteBytes(path, "the older file, which works"));
+                HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                          0, nullptr);
+                ASSERT_NE(file, INVALID_HANDLE_VALUE);
+                SetFileTime(file, nullptr, nullptr, &old);
+                CloseHandle(file);
+                ASSERT_TRUE(SetFileAttributesA(path.c_str(),
+                                               FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+                attributes = GetFileAttributesA(path.c_str());
+                time = DosTimeOfFile(path);
+            }
+
+            EXPECT_FALSE(Extract(archive, c.entry));
+            archive.CloseVolume();
+            if (older) {
+                EXPECT_EQ(FileBytes(path), "the older file, which works");
+                EXPECT_EQ(GetFileAttributesA(path.c_str()), attributes);
+                EXPECT_EQ(DosTimeOfFile(path), time);
+                EXPECT_EQ(FilesIn(target), std::vector<std::string>{c.entry})
+                    << "nothing beside it";
+            } else {
+                EXPECT_TRUE(FilesIn(target).empty()) << "no part of the file, under any name";
+            }
+            EXPECT_FALSE(archive.RestartNeeded);
+        }
+    }
 }
 
 } // namespace

@@ -6,10 +6,12 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/settings/setup_dirs.h"
 #include "archive/install/placement.h"
 #include "reader_testing.h"
+#include "resources/resource_ids.h"
 #include "testbed.h"
 
 namespace {
@@ -179,7 +181,8 @@ TEST(ScheduleReplacement, InUseFileIsReplacedAtTheNextStart)
 
 // Every way the replacement of a file in use can fail after its new name is chosen: the
 // installation stops, and the next start of Windows finds nothing to do for it. No line in
-// wininit.ini, no new file beside the old one, the old one as it was.
+// wininit.ini, no new file beside the old one, the old one as it was, attributes and time
+// included.
 TEST(ScheduleReplacement, AFailedReplacementLeavesNothingForTheNextStart)
 {
     const std::string userIni = "[boot]\r\nshell=Explorer.exe\r\n\r\n[Rename]\r\nNUL=C:\\OLD.TMP\r\n\r\n";
@@ -190,22 +193,14 @@ TEST(ScheduleReplacement, AFailedReplacementLeavesNothingForTheNextStart)
         // Breaks the archive in dir (its volumes) or sets the reader up to fail.
         std::function<void(const std::string& dir, ScriptedArchive& archive)> arrange;
         bool iniLocked;      // wininit.ini held open by someone else
+        std::vector<UINT> shown = {}; // the messages
+        bool deep = false;   // the file's folder so deep that its [Rename] line cannot be whole
     } cases[] = {
         {"the new file cannot be created", "reader-place", "NOVER.DLL",
          [](const std::string&, ScriptedArchive& archive) { archive.failCreate = true; }, false},
         {"a damaged block", "reader-place", "README.TXT",
          [](const std::string& dir, ScriptedArchive&) {
-             ScriptedArchive reader;
-             ASSERT_TRUE(reader.Init((dir + "SETUP.I01").c_str()));
-             ArchiveEntry* entry = reader.Directory->Find("README.TXT", EntryKindFile);
-             ASSERT_TRUE(entry != nullptr && entry->IsCompressed());
-             uint32_t offset = entry->Offset, size = entry->Size;
-             reader.CloseVolume();
-             // Zero bytes: a block whose first token reaches back before its start.
-             std::string bytes = FileBytes(dir + "SETUP.I01");
-             bytes.replace(offset + StoredFileHeaderSize, size - StoredFileHeaderSize,
-                           size - StoredFileHeaderSize, '\0');
-             ASSERT_TRUE(WriteBytes(dir + "SETUP.I01", bytes));
+             ASSERT_TRUE(DamageBlocksOf(dir + "SETUP.I01", "README.TXT"));
          },
          false},
         {"Cancel in the progress window", "reader-place", "BIG.TXT",
@@ -218,9 +213,12 @@ TEST(ScheduleReplacement, AFailedReplacementLeavesNothingForTheNextStart)
          [](const std::string& dir, ScriptedArchive&) {
              ASSERT_TRUE(DeleteFileA((dir + "SETUP.I02").c_str()));
          },
-         false},
+         false, {IDS_FILE_NOT_FOUND}},
         {"wininit.ini cannot be written", "reader-place", "NOVER.DLL",
          [](const std::string&, ScriptedArchive&) {}, true},
+        {"a [Rename] line that would be cut", "reader-place", "NOVER.DLL",
+         [](const std::string&, ScriptedArchive&) {}, false, {IDS_REPLACEMENT_PATH_TOO_LONG},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -230,6 +228,12 @@ TEST(ScheduleReplacement, AFailedReplacementLeavesNothingForTheNextStart)
         std::string target = scratch / "T\\";
         std::string disk = scratch / "disk\\";
         ASSERT_TRUE(CreateDirectoryTree(target) && CreateDirectoryTree(disk));
+        // Deep enough that "<8.3 path>=<8.3 path of NAME.000>" has more than 259 characters,
+        // while "NUL=<8.3 path>" still fits.
+        while (c.deep && ShortPath(target).size() < 150) {
+            target += "DEEPDIR1\\";
+            ASSERT_TRUE(CreateDirectoryTree(target));
+        }
         ASSERT_TRUE(CopyArchive(c.archive, disk));
         ScriptedArchive archive;
         c.arrange(disk, archive);
@@ -238,6 +242,12 @@ TEST(ScheduleReplacement, AFailedReplacementLeavesNothingForTheNextStart)
 
         std::string installed = target + c.entry;
         ASSERT_TRUE(WriteBytes(installed, "the installed file, in use"));
+        // Flags that a forced delete clears for its attempt.
+        ASSERT_TRUE(SetFileAttributesA(installed.c_str(), FILE_ATTRIBUTE_READONLY
+                                                              | FILE_ATTRIBUTE_HIDDEN
+                                                              | FILE_ATTRIBUTE_SYSTEM));
+        const DWORD attributes = GetFileAttributesA(installed.c_str());
+        uint32_t time = DosTimeOfFile(installed);
         HANDLE inUse = CreateFileA(installed.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
                                    nullptr);
         ASSERT_NE(inUse, INVALID_HANDLE_VALUE);
@@ -247,19 +257,19 @@ TEST(ScheduleReplacement, AFailedReplacementLeavesNothingForTheNextStart)
                               nullptr);
             ASSERT_NE(ini, INVALID_HANDLE_VALUE);
         }
-        std::string shortInstalled = ShortPath(installed);
-        std::string replacement = shortInstalled.substr(0, shortInstalled.rfind('.')) + ".000";
-
         EXPECT_FALSE(Extract(archive, c.entry)) << "a failure is not reported as success";
         if (ini != INVALID_HANDLE_VALUE)
             CloseHandle(ini);
         CloseHandle(inUse);
         archive.CloseVolume();
         EXPECT_FALSE(archive.RestartNeeded);
+        EXPECT_EQ(archive.ShownIds(), c.shown);
         EXPECT_EQ(FileBytes(aside.ini()), userIni) << "no line for the next start";
-        EXPECT_EQ(GetFileAttributesA(replacement.c_str()), INVALID_FILE_ATTRIBUTES)
-            << "no new file left beside the old one";
+        EXPECT_EQ(FilesIn(target), std::vector<std::string>{c.entry})
+            << "no new file left beside the old one, under any number";
         EXPECT_EQ(FileBytes(installed), "the installed file, in use");
+        EXPECT_EQ(GetFileAttributesA(installed.c_str()), attributes);
+        EXPECT_EQ(DosTimeOfFile(installed), time);
     }
 }
 

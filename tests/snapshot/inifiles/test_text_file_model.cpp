@@ -141,9 +141,6 @@ TEST(TextFileModel, RewriteKeepsTheUsersFile)
          "[Rename]\r\nA=1\r\n[]\r\nB=2\r\n", {{"Rename", "NUL", "C:\\X"}},
          "[Rename]\r\nA=1\r\nNUL=C:\\X\r\n\r\n[]\r\nB=2\r\n\r\n"},
         {"a lone [ first", true, "  [\r\nb=2\r\n", {}, "[\r\nb=2\r\n\r\n"},
-        {"the added line is cut to 259 characters", false, "",
-         {{"R", std::string(200, 'k'), std::string(100, 'v')}},
-         "[R]\r\n" + std::string(200, 'k') + "=" + std::string(58, 'v') + "\r\n\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,6 +324,61 @@ TEST(TextFileModel, AddFailsWithoutTouchingAnything)
     EXPECT_FALSE(Exists(missing));
     std::string noFolder = dir / "NOWHERE/WININIT.INI";
     EXPECT_FALSE(AddIniLineToFile(noFolder.c_str(), false, "Rename", "NUL", "C:\\X"));
+}
+
+// A line is added whole or not at all: at 259 characters it goes in, one more refuses it
+// and every line that came with it, with the file untouched and a missing file not made.
+// (A [Rename] line cut short would have the next start delete a file and move nothing in.)
+TEST(TextFileModel, ALineThatWouldNotFitIsRefusedWithItsCompanions)
+{
+    const std::string path255 = "C:\\" + std::string(252, 'P');  // "NUL=" and 255: 259
+    const std::string path257 = path255 + "XX";                   // "NUL=" and 257: 261
+    const std::string key = "C:\\" + std::string(126, 'K');       // with "=" and the value:
+    const std::string fits = "C:\\" + std::string(126, 'V');      // 129 + 1 + 129 = 259
+    const std::string over = fits + "W";                           // 260
+    const std::string before = "[Rename]\r\nA=B\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::vector<IniLine> lines;
+        bool added;
+    } cases[] = {
+        {"259 characters", {{"NUL", path255.c_str()}, {key.c_str(), fits.c_str()}}, true},
+        {"the second line 260", {{"NUL", path255.c_str()}, {key.c_str(), over.c_str()}}, false},
+        {"the first line 260", {{"NUL", path257.c_str()}, {"K", "V"}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool exists : {true, false}) {
+            ScratchDir dir;
+            std::string file = dir / "WININIT.INI";
+            if (exists) {
+                ASSERT_TRUE(WriteTextFile(file, before));
+            }
+            EXPECT_EQ(AddIniLinesToFile(file.c_str(), exists, "Rename", c.lines.data(),
+                                        (int)c.lines.size()),
+                      c.added);
+            std::string expected = exists ? "[Rename]\r\nA=B\r\n" : "[Rename]\r\n";
+            for (const IniLine& line : c.lines)
+                expected += std::string(line.Key) + "=" + line.Value + "\r\n";
+            expected += "\r\n";
+            if (c.added) {
+                EXPECT_EQ(ReadTextFile(file), expected);
+            } else if (exists) {
+                EXPECT_EQ(ReadTextFile(file), before) << "the file as it was";
+            } else {
+                EXPECT_FALSE(Exists(file)) << "no file made for nothing";
+            }
+        }
+        // The model alone: a line that fits goes in whole; one that does not, not at all.
+        for (const IniLine& line : c.lines) {
+            bool fits = std::string(line.Key).size() + 1 + std::string(line.Value).size() <= 259;
+            TextFileModel model(200, 100);
+            EXPECT_EQ(InsertIniLine(model, "Rename", line.Key, line.Value), fits);
+            EXPECT_EQ(Describe(model),
+                      fits ? "[Rename] " + std::string(line.Key) + "=" + line.Value : "")
+                << "a refused line adds not even its section";
+        }
+    }
 }
 
 TEST(TextFileModel, SectionHeaders)
