@@ -1,7 +1,7 @@
 // Snapshot benchmark, run on the Wine test bed by scripts/bench-snapshot (never by ctest):
 // the first scan and the rescan of C: beside a bare FindFirstFile walk of the same drive in
 // the same run, the registry capture and store beside a bare enumeration of the same keys and
-// values and regedit's export of the same two roots (best of nine and five), and the peak memory
+// values (each list read to its end, as the capture reads it) and regedit's export of the same two roots (best of nine and five), and the peak memory
 // per file of the table. Prints the tables of docs/PERFORMANCE.md and, on its last line, the
 // goals' ratios.
 //
@@ -33,7 +33,8 @@ const char kTreeDir[] = "C:\\norvo-bench\\tree\\";
 const int kFilesPerFolder = 100;
 const int kFoldersPerGroup = 10;
 
-// The goals, each against the bare walk or the bare enumeration of the same run.
+// The goals, each against the bare walk or the bare enumeration (each list read to its end) of
+// the same run.
 const double kScanGoal = 1.15;
 const double kRescanGoal = 1.10;
 const double kRegistryGoal = 1.15;
@@ -105,8 +106,9 @@ long WalkDrive()
 
 // The bare enumeration: every subkey opened, listed and closed, every value's name, type and
 // data read (in one call when they fit 4 KB, as the capture reads them), nothing kept. With
-// counted, each key's lists are read as far as RegQueryInfoKeyA counts them, as the capture
-// reads them; without, each list is read until the call that finds its end.
+// counted, each key's lists are read as far as RegQueryInfoKeyA counts them (which misses what
+// is added meanwhile); without, each list is read until the call that finds its end, as the
+// capture reads them.
 long EnumerateKey(HKEY key, bool counted)
 {
     DWORD subkeys = MAXDWORD, values = MAXDWORD;
@@ -192,7 +194,7 @@ void CaptureAndStore()
 }
 
 // One step ten times over, for a profiler to watch: "walk", "scan" (the first scan), "rescan"
-// (reading NORVO.FIT included), "load", "enumerate" (the bare enumeration, counted) or
+// (reading NORVO.FIT included), "load", "enumerate" (the bare enumeration, to each list's end) or
 // "capture".
 int ProfileStep(const char* step)
 {
@@ -218,8 +220,8 @@ int ProfileStep(const char* step)
                 ReleaseFileInfoTable(false);
             }
         } else if (lstrcmpA(step, "enumerate") == 0) {
-            EnumerateKey(HKEY_LOCAL_MACHINE, true);
-            EnumerateKey(HKEY_CURRENT_USER, true);
+            EnumerateKey(HKEY_LOCAL_MACHINE, false);
+            EnumerateKey(HKEY_CURRENT_USER, false);
         } else if (lstrcmpA(step, "capture") == 0) {
             CaptureAndStore();
         } else {
@@ -328,10 +330,10 @@ int main(int argc, char** argv)
     printf("\n| Registry, HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER (%ld keys and values) | Elapsed, best of %d "
            "| Against the bare enumeration | Processor time, best | Against the bare enumeration | Goal |\n"
            "|---|---:|---:|---:|---:|---|\n", items, registryRuns);
-    row("bare enumeration (lists read as far as counted)", bare, bare, 0);
-    row("bare enumeration (each list read to its end)", toTheEnd, bare, 0);
-    row("capture and store", capture, bare, kRegistryGoal);
-    printf("| regedit /E of both roots | %.3f s | %.3f | | | |\n", regedit, regedit / bare.Best);
+    row("bare enumeration (each list read to its end)", toTheEnd, toTheEnd, 0);
+    row("bare enumeration (lists read as far as counted)", bare, toTheEnd, 0);
+    row("capture and store", capture, toTheEnd, kRegistryGoal);
+    printf("| regedit /E of both roots | %.3f s | %.3f | | | |\n", regedit, regedit / toTheEnd.Best);
     printf("\nProcessor time: this program%s. regedit's own is not known here.\n",
            clock.OtherProcesses() != 0 ? ", the prefix's wineserver and the display server"
                                        : " only (NORVO_BENCH_PIDS unset)");
@@ -339,7 +341,7 @@ int main(int argc, char** argv)
            (double)(peak - before) / (double)scanned, (unsigned long)((peak - before) / 1024), scanned);
     auto verdict = [](double ratio, double goal) { return ratio <= goal ? "met" : "NOT met"; };
     double scanRatio = scan.Best / walk.Best, rescanRatio = rescan.Best / walk.Best;
-    double captureRatio = capture.Best / bare.Best;
+    double captureRatio = capture.Best / toTheEnd.Best;
     printf("Goals, elapsed: first scan %.2f x the walk (at most %.2f: %s); rescan %.2f x (at most %.2f: %s); "
            "registry %.2f x the bare enumeration (at most %.2f: %s) and %.2f x regedit (below 1: %s)",
            scanRatio, kScanGoal, verdict(scanRatio, kScanGoal), rescanRatio, kRescanGoal,
@@ -347,7 +349,7 @@ int main(int argc, char** argv)
            verdict(captureRatio, kRegistryGoal), capture.Best / regedit, verdict(capture.Best / regedit, 0.9999));
     if (haveCpu) {
         double scanCpu = scan.Cpu() / walk.Cpu(), rescanCpu = rescan.Cpu() / walk.Cpu();
-        double captureCpu = capture.Cpu() / bare.Cpu();
+        double captureCpu = capture.Cpu() / toTheEnd.Cpu();
         printf("; processor time: first scan %.2f x (%s), rescan %.2f x (%s), registry %.2f x (%s)",
                scanCpu, verdict(scanCpu, kScanGoal), rescanCpu, verdict(rescanCpu, kRescanGoal),
                captureCpu, verdict(captureCpu, kRegistryGoal));

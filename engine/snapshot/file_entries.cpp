@@ -331,6 +331,9 @@ DirContents::DirContents()
 
 DirContents::~DirContents()
 {
+    // Freeing a large table takes a while: each directory is a step that shows a stopping
+    // worker at work.
+    FileTableWork++;
     // Collection's destructor would release the array with the general allocator.
     FreeAll();
     SetLimit(0);

@@ -240,9 +240,10 @@ extern char FileInfoTablePath[MaxPath]; // SourceDir + "NORVO.FIT", fixed by the
 extern uint8_t FileInfoTableUseCount;    // successful refreshes not yet released
 // Held while the table is saved and while the scanner removes entries.
 extern CRITICAL_SECTION TableLock;
-// Bumped for every directory list read from a stream and every entry the scanner lists: the
-// sign that a snapshot worker that has been told to stop is still at work (it is waited
-// for), not hanging in a call that does not come back.
+// Bumped for every directory list read from a stream or freed, every entry the scanner lists
+// and every question it asks about a drive: the sign that a snapshot worker that has been
+// told to stop is still at work (it is waited for), not hanging in a call that does not come
+// back.
 extern volatile LONG FileTableWork;
 
 // Registers the stream types (once per process), forms FileInfoTablePath from SourceDir and

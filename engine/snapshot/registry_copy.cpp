@@ -187,33 +187,13 @@ void RegKeyCopy::SetState(uint8_t state)
 
 // ---- Capture -------------------------------------------------------------------------------
 
-// How many subkeys and values an open key holds. Each registry call is a round trip (under
-// Wine, to its server), and most keys are leaves with a value or two: one question here
-// replaces the two calls that would find the ends of the lists. A key is read as it was
-// counted (one that loses items meanwhile ends its list early, as before); a key that cannot
-// tell is read to the end of each list.
-struct KeyCounts {
-    DWORD Subkeys;
-    DWORD Values;
-};
-
-static KeyCounts CountsOf(HKEY handle)
+// Every subkey of the open key into target, read until the registry says the list has ended:
+// a key that another program adds meanwhile is taken too. Only a name too long for the buffer
+// is passed over; any other failure ends the enumeration, which would otherwise fail at every
+// index for ever (a key deleted under us, for one).
+static void CaptureSubkeys(RegKeyList* target, HKEY handle, const char* parentName, uint32_t mask)
 {
-    KeyCounts counts = {0, 0};
-    if (RegQueryInfoKeyA(handle, nullptr, nullptr, nullptr, &counts.Subkeys, nullptr, nullptr,
-                         &counts.Values, nullptr, nullptr, nullptr, nullptr)
-        != ERROR_SUCCESS)
-        counts.Subkeys = counts.Values = MAXDWORD;
-    return counts;
-}
-
-// The first count subkeys of the open key into target. Only a name too long for the buffer
-// is passed over; any other failure ends the enumeration, which would otherwise fail at
-// every index for ever (a key deleted under us, for one).
-static void CaptureSubkeys(RegKeyList* target, HKEY handle, const char* parentName, uint32_t mask,
-                           DWORD count)
-{
-    for (DWORD index = 0; index < count; index++) {
+    for (DWORD index = 0;; index++) {
         char name[MaxPath];
         LONG result = RegEnumKeyA(handle, index, name, sizeof(name));
         if (result == ERROR_MORE_DATA)
@@ -231,14 +211,14 @@ static void CaptureSubkeys(RegKeyList* target, HKEY handle, const char* parentNa
 // Value data up to this size come with the value's first enumeration.
 static const DWORD kValueScratch = 4096;
 
-// The first count values of the open key, of the types in mask, into the key's list.
-static void CaptureValues(RegKeyList* holder, RegKeyCopy* key, HKEY handle, uint32_t mask,
-                          DWORD count)
+// Every value of the open key, of the types in mask, into the key's list; read to the end of
+// the list, as the subkeys are.
+static void CaptureValues(RegKeyList* holder, RegKeyCopy* key, HKEY handle, uint32_t mask)
 {
-    if (mask == 0 || count == 0)
+    if (mask == 0)
         return;
     uint8_t scratch[kValueScratch];
-    for (DWORD index = 0; index < count; index++) {
+    for (DWORD index = 0;; index++) {
         char name[MaxPath];
         DWORD nameLength = sizeof(name);
         DWORD type = 0, size = sizeof(scratch);
@@ -284,9 +264,8 @@ static void CaptureValues(RegKeyList* holder, RegKeyCopy* key, HKEY handle, uint
 static void CaptureContents(RegKeyList* holder, RegKeyCopy* key, HKEY handle, const char* name,
                             uint32_t mask)
 {
-    KeyCounts counts = CountsOf(handle);
-    CaptureSubkeys(key->Subkeys, handle, name, mask, counts.Subkeys);
-    CaptureValues(holder, key, handle, mask, counts.Values);
+    CaptureSubkeys(key->Subkeys, handle, name, mask);
+    CaptureValues(holder, key, handle, mask);
 }
 
 RegKeyCopy* CaptureTopLevelKey(RegKeyList* list, HKEY root, const char* rootName, uint32_t mask)

@@ -193,9 +193,13 @@ void ScanDirectory(DirContents* contents, char* path, ObjectStack& jobs)
     path[length] = 0;
     if (search != INVALID_HANDLE_VALUE) {
         ListingCursor cursor;
-        for (bool listed = true; listed && !g_cancel; listed = FindNextFileA(search, &data) != 0) {
+        // A directory may hold thousands of files: the cancel is asked for before each one.
+        for (bool listed = true; listed && !g_cancel;) {
             if (!ScanEntry(contents, path, length, data, cursor, jobs))
                 break;
+            listed = FindNextFileA(search, &data) != 0;
+            if (listed)
+                Report(ScanNextEntry, 0);
         }
         FindClose(search);
     }
@@ -241,7 +245,9 @@ void RebuildRoots(FileInfoTable* table)
     for (uint8_t drive = kFirstDrive; drive <= kLastDrive; drive++) {
         char rootPath[4];
         MakeRootPath(rootPath, drive);
-        if (GetDriveTypeA(rootPath) != DRIVE_FIXED)
+        UINT type = GetDriveTypeA(rootPath);
+        FileTableWork++; // every question is a step: a stopping worker is seen at work
+        if (type != DRIVE_FIXED)
             continue;
         TableRoot* root = TakeDriveRoot(table, drive);
         roots[count++] = root != nullptr ? root : new DriveRoot(drive);
@@ -258,8 +264,10 @@ void RebuildRoots(FileInfoTable* table)
 double UsedBytes(const char* rootPath)
 {
     DWORD sectorsPerCluster, bytesPerSector, freeClusters, totalClusters;
-    if (!GetDiskFreeSpaceA(rootPath, &sectorsPerCluster, &bytesPerSector, &freeClusters,
-                           &totalClusters))
+    BOOL answered = GetDiskFreeSpaceA(rootPath, &sectorsPerCluster, &bytesPerSector, &freeClusters,
+                                      &totalClusters);
+    FileTableWork++; // a large drive takes a while to tell: a step of its own
+    if (!answered)
         return 0;
     double cluster = (double)sectorsPerCluster * bytesPerSector;
     return cluster * totalClusters - cluster * freeClusters;

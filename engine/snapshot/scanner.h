@@ -7,6 +7,9 @@
 enum ScanProgressKind : uint8_t {
     ScanEnteringDirectory = 0, // value: the directory's path (const char*), valid in the call
     ScanDirectoryDone = 1,     // value: the percentage done, 0 to 100
+    // value 0: asked before each further entry of a listing, so that a cancel is heard
+    // between files, not only between directories; answered often, so answered cheaply
+    ScanNextEntry = 2,
 };
 
 // Called on the scanning thread; a result of 0 asks the scanner to stop.

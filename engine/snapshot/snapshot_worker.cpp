@@ -68,7 +68,7 @@ bool SnapshotWorker::Start()
     CancelEvent = cancel;
     Active = this;
     InterlockedOr(&Flags, WorkerStarted);
-    InterlockedAnd(&Flags, ~(WorkerFinishedOk | WorkerNotified));
+    InterlockedAnd(&Flags, ~(WorkerFinishedOk | WorkerNotified | WorkerStopping));
     HANDLE thread = SpawnThread();
     if (thread == nullptr) {
         CloseHandle(cancel);
@@ -122,7 +122,7 @@ void SnapshotWorker::Release()
     ReleaseHandles();
     Thread = nullptr;
     NotifyWindow = nullptr;
-    InterlockedAnd(&Flags, ~WorkerStarted);
+    InterlockedAnd(&Flags, ~(WorkerStarted | WorkerStopping));
     if (Active == this)
         Active = nullptr;
 }
@@ -207,6 +207,7 @@ void SnapshotWorker::Stop()
     HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     // Nothing behind the wait cursor takes input while the worker ends.
     bool wasDisabled = EnableWindow(BackgroundWindow, FALSE) != 0;
+    InterlockedOr(&Flags, WorkerStopping);
     SetEvent(CancelEvent);
     // It is to end now, not after every other thread of the machine.
     SetThreadPriority(Thread, THREAD_PRIORITY_NORMAL);
@@ -251,6 +252,8 @@ int32_t SnapshotProgress(uint8_t kind, uintptr_t value)
     SnapshotWorker* worker = SnapshotWorker::Active;
     if (worker == nullptr)
         return 0;
+    if (kind == ScanNextEntry)
+        return (worker->Flags & WorkerStopping) ? 0 : 1;
     if (kind == ScanDirectoryDone) {
         EnterCriticalSection(&worker->Lock);
         if (worker->NotifyWindow != nullptr)

@@ -25,6 +25,9 @@ enum SnapshotWorkerFlags : LONG {
     WorkerFinishedOk = 1, // the scan ended with 0 (set when Result collects the thread)
     WorkerStarted = 2,    // a thread was started and not yet released
     WorkerNotified = 4,   // the thread has posted its finish notice
+    // Stop is signalling the cancel event: the scan's question before each file is answered
+    // from this bit, which costs nothing, where a look at the event is a system call.
+    WorkerStopping = 8,
 };
 
 class SnapshotWorker : public Object {
@@ -86,7 +89,7 @@ private:
 // The thread body: RefreshFileInfoTable with SnapshotProgress; its result is the exit code.
 DWORD WINAPI SnapshotThreadBody(LPVOID);
 // The scan's progress callback: posts percentages to the active worker's notify window;
-// 0 once the cancel event is signalled.
+// 0 once the cancel event is signalled (before each file: once Stop has begun).
 int32_t SnapshotProgress(uint8_t kind, uintptr_t value);
 
 // The progress window's procedure during the snapshot: the progress commands above, the rest

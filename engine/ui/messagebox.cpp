@@ -4,6 +4,7 @@
 #include "messages.h"
 
 #include "kit.h"
+#include "progress.h"
 #include "resources/resource_ids.h"
 
 namespace {
@@ -126,6 +127,8 @@ int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT flags
         templateId += 2;
     if (flags & BoxSystemModal)
         templateId += 1;
+    // The box is about the work under way: the progress window first names its file.
+    ShowPacedProgress();
     BoxRecord record = {text, caption, flags};
     return (int)DialogBoxParamA(KitInstance(), MAKEINTRESOURCEA(templateId), owner,
                                 MessageBoxProc, (LPARAM)&record);

@@ -138,6 +138,19 @@ void AdvanceProgress(int32_t amount)
     ShowPosition();
 }
 
+// The position as it is now, then text (null: the text held back, if any). In this order a
+// file's name never stands beside a percentage from before that file: the pacing may have
+// kept back the bytes of the files before it.
+static void ShowPositionAndText(const char* text)
+{
+    if (g_low != -1)
+        ShowPosition();
+    if (text == nullptr && g_heldText[0] != 0)
+        text = g_heldText;
+    if (text != nullptr)
+        SetProgressText(text, nullptr);
+}
+
 bool PaceProgress(int32_t amount)
 {
     bool atEnd = false;
@@ -149,10 +162,7 @@ bool PaceProgress(int32_t amount)
     if (!atEnd && now - g_pacedAt < (DWORD)ProgressPaceMs)
         return false;
     g_pacedAt = now;
-    if (g_heldText[0] != 0)
-        SetProgressText(g_heldText, nullptr);
-    if (g_low != -1)
-        ShowPosition();
+    ShowPositionAndText(nullptr);
     return true;
 }
 
@@ -164,7 +174,15 @@ void PaceProgressText(const char* text)
         return;
     }
     g_pacedAt = now;
-    SetProgressText(text, nullptr);
+    ShowPositionAndText(text);
+}
+
+void ShowPacedProgress()
+{
+    if (ProgressWindow == nullptr
+        || GetWindowThreadProcessId(ProgressWindow, nullptr) != GetCurrentThreadId())
+        return;
+    ShowPositionAndText(nullptr);
 }
 
 static void SetCancelText(HWND window, const char* text)

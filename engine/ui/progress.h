@@ -48,6 +48,10 @@ bool PaceProgress(int32_t amount);
 // SetProgressText drops a text kept back.
 void PaceProgressText(const char* text);
 enum { ProgressPaceMs = 50 };
+// Shows at once what the pacing holds back, the position and then the text line: a box about
+// the work (a disk prompt, an error) is to stand beside the file it concerns. Only on the
+// window's own thread (a box of another thread leaves the window alone).
+void ShowPacedProgress();
 
 INT_PTR CALLBACK ProgressDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -158,20 +158,42 @@ void DiskInstallation::StartSetup(const char* drive)
     ASSERT_NE(sheet_, nullptr) << "the wizard did not appear";
 }
 
-void DiskInstallation::WalkToInstallation(bool folderExists)
+void DiskInstallation::WalkToInstallation(unsigned walk)
 {
+    const char* const userTitle = "Register";
+    const char* const folderTitle = "Ostrand Norvo Files Location";
     PressSheetButton(sheet_, PSBTN_NEXT);
-    ASSERT_TRUE(WaitForPage(sheet_, "Register", SetupWaitMs));
+    ASSERT_TRUE(WaitForPage(sheet_, userTitle, SetupWaitMs));
     HWND page = CurrentPage(sheet_);
     SendMessageA(GetDlgItem(page, IDC_USER_NAME), WM_SETTEXT, 0, (LPARAM) "Test User");
     SendMessageA(GetDlgItem(page, IDC_USER_COMPANY), WM_SETTEXT, 0, (LPARAM) "Test Company");
+    if (walk & WalkGoingBack) {
+        PressSheetButton(sheet_, PSBTN_BACK);
+        ASSERT_TRUE(WaitForPage(sheet_, "WELCOME", SetupWaitMs)) << "Back on the user page";
+        PressSheetButton(sheet_, PSBTN_NEXT);
+        ASSERT_TRUE(WaitForPage(sheet_, userTitle, SetupWaitMs));
+        page = CurrentPage(sheet_);
+        EXPECT_EQ(ItemText(page, IDC_USER_NAME), "Test User");
+        EXPECT_EQ(ItemText(page, IDC_USER_COMPANY), "Test Company");
+    }
     PressSheetButton(sheet_, PSBTN_NEXT);
 
-    ASSERT_TRUE(WaitForPage(sheet_, "Ostrand Norvo Files Location", SetupWaitMs));
+    ASSERT_TRUE(WaitForPage(sheet_, folderTitle, SetupWaitMs));
     page = CurrentPage(sheet_);
     SendMessageA(GetDlgItem(page, IDC_FOLDER_EDIT), WM_SETTEXT, 0, (LPARAM)target_.c_str());
+    if (walk & WalkGoingBack) {
+        PressSheetButton(sheet_, PSBTN_BACK);
+        ASSERT_TRUE(WaitForPage(sheet_, userTitle, SetupWaitMs)) << "Back on the folder page";
+        EXPECT_EQ(GetFileAttributesA(target_.c_str()), INVALID_FILE_ATTRIBUTES)
+            << "Back neither checks nor makes the folder";
+        EXPECT_EQ(ItemText(CurrentPage(sheet_), IDC_USER_NAME), "Test User");
+        PressSheetButton(sheet_, PSBTN_NEXT);
+        ASSERT_TRUE(WaitForPage(sheet_, folderTitle, SetupWaitMs));
+        page = CurrentPage(sheet_);
+        EXPECT_EQ(ItemText(page, IDC_FOLDER_EDIT), target_);
+    }
     PressSheetButton(sheet_, PSBTN_NEXT);
-    if (!folderExists)
+    if (!(walk & WalkFolderExists))
         ASSERT_TRUE(AnswerSetupBox("does not exist. Create it?", IDYES, SetupWaitMs));
 }
 
@@ -210,6 +232,22 @@ std::vector<std::string> DiskInstallation::ScratchFilesInTarget() const
     } while (FindNextFileA(search, &data));
     FindClose(search);
     return found;
+}
+
+void ExpectFinishOnly(HWND sheet)
+{
+    HWND finish = GetDlgItem(sheet, kFinishButton);
+    for (DWORD start = GetTickCount(); !(finish != nullptr && IsWindowVisible(finish) && IsWindowEnabled(finish))
+         && GetTickCount() - start < SetupWaitMs;
+         Sleep(DrivingPollMs))
+        finish = GetDlgItem(sheet, kFinishButton);
+    EXPECT_TRUE(finish != nullptr && IsWindowVisible(finish) && IsWindowEnabled(finish)) << "Finish";
+    HWND back = GetDlgItem(sheet, kBackButton);
+    EXPECT_FALSE(back != nullptr && IsWindowVisible(back) && IsWindowEnabled(back)) << "Back";
+    HWND next = GetDlgItem(sheet, kNextButton);
+    EXPECT_FALSE(next != nullptr && IsWindowVisible(next)) << "Next";
+    HWND cancel = GetDlgItem(sheet, IDCANCEL);
+    EXPECT_FALSE(cancel != nullptr && IsWindowVisible(cancel)) << "Cancel";
 }
 
 DWORD DiskInstallation::EngineExitCode(DWORD limitMs)

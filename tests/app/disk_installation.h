@@ -42,6 +42,15 @@ struct ArchivedFile {
 std::string FileTimeText(const std::string& path);
 std::string AttributeText(const std::string& path);
 
+// The wizard's own buttons (comctl32's control ids).
+const int kBackButton = 0x3023;
+const int kNextButton = 0x3024;
+const int kFinishButton = 0x3025;
+
+// A completion page's buttons: Finish alone, no Back, no Next and no Cancel (the page posts
+// them, so they are waited for). GoogleTest checks.
+void ExpectFinishOnly(HWND sheet);
+
 class DiskInstallation : public testing::Test {
 protected:
     void SetUp() override;
@@ -53,8 +62,12 @@ protected:
     // StartLauncher, then waits for the wizard.
     void StartSetup(const char* drive);
     // Welcome, the user page (Test User, Test Company), the folder page (target_) and Yes to
-    // create the folder unless it exists: the installation runs after this.
-    void WalkToInstallation(bool folderExists = false);
+    // create the folder unless WalkFolderExists: the installation runs after this. With
+    // WalkGoingBack, Back is pressed on the user page and on the folder page once each, after
+    // their fields were filled: each leads to the page before, and the fields are found as
+    // they were left.
+    enum { WalkFolderExists = 1, WalkGoingBack = 2 };
+    void WalkToInstallation(unsigned walk = 0);
     // Waits for the engine to end; its exit code, 0xDEAD when it did not end.
     DWORD EngineExitCode(DWORD limitMs = SetupWaitMs);
 

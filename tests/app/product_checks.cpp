@@ -119,9 +119,14 @@ void ExpectProductRegistered(const std::string& targetDir, const std::string& ap
     }
 }
 
-void ExpectNothingRecorded()
+void ExpectNothingRecorded(const std::string& storedHome)
 {
-    EXPECT_EQ(ReadValue(ProductKey, "HomeDir"), "<no key>");
+    if (storedHome.empty()) {
+        EXPECT_EQ(ReadValue(ProductKey, "HomeDir"), "<no key>");
+    } else {
+        EXPECT_EQ(ReadValue(ProductKey, "HomeDir"), storedHome);
+        EXPECT_EQ(ReadValue(ProductKey, "UserName"), "<no value>");
+    }
     EXPECT_EQ(ReadValue(UninstallKey, "DisplayName"), "<no key>");
     for (const char* program : kAppPathPrograms)
         EXPECT_EQ(ReadValue(std::string(kAppPaths) + program, "Path"), "<no key>") << program;

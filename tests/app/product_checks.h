@@ -21,10 +21,11 @@ extern const char UninstallKey[];
 // The uninstall entry and the three App Paths keys of a product installed into targetDir
 // (ending in a backslash), appPath being the "Path" they should hold. GoogleTest checks.
 void ExpectProductRegistered(const std::string& targetDir, const std::string& appPath);
-// Nothing of the product where Windows or the user would find it: no product key, no
-// uninstall entry, no App Paths key, no shortcut (the Programs subfolder absent, no product
-// link in Startup). GoogleTest checks.
-void ExpectNothingRecorded();
+// Nothing of the product where Windows or the user would find it: no product key (or, given
+// storedHome, the key of an earlier installation holding that HomeDir and nothing of this
+// one), no uninstall entry, no App Paths key, no shortcut (the Programs subfolder absent, no
+// product link in Startup). GoogleTest checks.
+void ExpectNothingRecorded(const std::string& storedHome = std::string());
 // Removes the uninstall entry and the App Paths keys.
 void RemoveProductRegistration();
 

@@ -99,6 +99,19 @@ std::string DemoLog(const std::string& dir, const std::vector<std::string>& expe
 
 class Install : public DiskInstallation {
 protected:
+    // The product key of an earlier installation into target_: the engine takes target_ as
+    // its folder, so a run that went wrong would make it.
+    bool StoreEarlierFolder()
+    {
+        HKEY key;
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, ProductKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr)
+            != ERROR_SUCCESS)
+            return false;
+        LONG set = RegSetValueExA(key, "HomeDir", 0, REG_SZ, (const BYTE*)target_.c_str(), (DWORD)target_.size() + 1);
+        RegCloseKey(key);
+        return set == ERROR_SUCCESS;
+    }
+
     // The demo log's line for a program started in the installation folder, as its shortcuts
     // start it (not in the folder of the disk the engine runs from).
     std::string StartedInTarget(const char* program) const
@@ -170,8 +183,10 @@ TEST_F(Install, FromTheCdRomWithTheProductAndTheReadMeStarted)
     // Windows 95 does.
     ASSERT_TRUE(InsertDisk("E:\\", "demo-cd", CdDisk));
     ASSERT_NO_FATAL_FAILURE(StartSetup("E:\\"));
-    ASSERT_NO_FATAL_FAILURE(WalkToInstallation());
+    ASSERT_NO_FATAL_FAILURE(WalkToInstallation(WalkGoingBack));
     ASSERT_TRUE(WaitForPage(sheet_, kCompletionTitle, InstallWaitMs));
+    // Once installed there is no way back: Finish is the only button.
+    ExpectFinishOnly(sheet_);
     // The wizard is modal over the background window, which stays disabled after the progress
     // window has gone: enabled, it could be closed with the wizard on it.
     HWND background = GetWindow(sheet_, GW_OWNER);
@@ -226,11 +241,15 @@ TEST_F(Install, FromTheFloppySet)
             PutOlderFile(file);
     ASSERT_TRUE(InsertDisk("A:\\", "demo-floppy1", FloppyDisks[0]));
     ASSERT_NO_FATAL_FAILURE(StartSetup("A:\\"));
-    ASSERT_NO_FATAL_FAILURE(WalkToInstallation(true));
+    ASSERT_NO_FATAL_FAILURE(WalkToInstallation(WalkFolderExists));
     for (size_t next = 1; next < FloppyDisks.size(); next++) {
         std::string prompt = "Insert disk #" + std::to_string(next + 1) + " in drive A:.";
         HWND box = WaitForSetupBox(prompt.c_str(), InstallWaitMs);
         ASSERT_NE(box, nullptr) << prompt;
+        // The installation runs with the wizard out of the way: hidden, over a background
+        // window that takes no input.
+        EXPECT_FALSE(IsWindowVisible(sheet_));
+        EXPECT_FALSE(IsWindowEnabled(GetWindow(sheet_, GW_OWNER)));
         ASSERT_TRUE(InsertDisk("A:\\", "demo-floppy" + std::to_string(next + 1),
                                FloppyDisks[next]));
         ASSERT_TRUE(ClickBoxButton(box, IDOK));
@@ -289,7 +308,7 @@ TEST_F(Install, StoppedDuringTheExtraction)
         ASSERT_FALSE(olderPath.empty()) << "no file spans disks 1 and 2";
         ASSERT_TRUE(InsertDisk("A:\\", "demo-floppy1", FloppyDisks[0]));
         ASSERT_NO_FATAL_FAILURE(StartSetup("A:\\"));
-        ASSERT_NO_FATAL_FAILURE(WalkToInstallation(true));
+        ASSERT_NO_FATAL_FAILURE(WalkToInstallation(WalkFolderExists));
         HWND prompt = WaitForSetupBox("Insert disk #2 in drive A:.", InstallWaitMs);
         ASSERT_NE(prompt, nullptr);
         if (c.stop == CancelInProgressWindow) {
@@ -358,12 +377,7 @@ TEST_F(Install, StoppedDuringTheExtraction)
 // an installation that went on would go there.
 TEST_F(Install, CancelOnTheWelcomePageChangesNothing)
 {
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, ProductKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                              &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(key, "HomeDir", 0, REG_SZ, (const BYTE*)target_.c_str(), (DWORD)target_.size() + 1);
-    RegCloseKey(key);
+    ASSERT_TRUE(StoreEarlierFolder());
     ASSERT_TRUE(InsertDisk("E:\\", "demo-cd", CdDisk));
     ASSERT_NO_FATAL_FAILURE(StartSetup("E:\\"));
     PressSheetButton(sheet_, PSBTN_CANCEL);
@@ -378,9 +392,11 @@ TEST_F(Install, CancelOnTheWelcomePageChangesNothing)
 
 // A CD whose archive directory was damaged (one byte of its Count flipped): the engine refuses
 // the disk with its message before the wizard. It neither claims an installation nor leaves
-// a product key, a shortcut or an uninstall entry behind.
+// a shortcut or an uninstall entry behind, and it makes no folder: the folder of an earlier
+// installation is stored, so that an engine that went on would install there.
 TEST_F(Install, DamagedCdIsRefusedWithItsMessage)
 {
+    ASSERT_TRUE(StoreEarlierFolder());
     ASSERT_TRUE(InsertDisk("E:\\", "demo-cd", CdDisk));
     ASSERT_TRUE(DamageDirectoryCount("E:\\SETUP.I01"));
     ASSERT_NO_FATAL_FAILURE(StartLauncher("E:\\"));
@@ -388,7 +404,7 @@ TEST_F(Install, DamagedCdIsRefusedWithItsMessage)
         << "no message; the wizard is " << (FindVisibleDialog("WELCOME") ? "up" : "not up");
     EXPECT_EQ(EngineExitCode(), 0u);
     EXPECT_EQ(FindVisibleDialog("WELCOME"), nullptr);
-    ExpectNothingRecorded();
+    ExpectNothingRecorded(target_);
     EXPECT_EQ(GetFileAttributesA(target_.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 

@@ -18,11 +18,6 @@
 
 namespace {
 
-// The wizard's own buttons (comctl32's control ids).
-const int kBackButton = 0x3023;
-const int kNextButton = 0x3024;
-const int kFinishButton = 0x3025;
-
 std::string SystemFile(const char* name)
 {
     char dir[MAX_PATH] = "";
@@ -98,11 +93,7 @@ TEST_F(InstallInUse, EndsOnTheRestartPageAndTheRestartReplacesTheFile)
     // The restart page: no boxes to tick, Finish the only way on.
     HWND page = CurrentPage(sheet_);
     EXPECT_EQ(GetDlgItem(page, IDC_COMPLETE_README), nullptr) << "the ordinary completion page";
-    EXPECT_FALSE(IsWindowVisible(GetDlgItem(sheet_, IDCANCEL)));
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(sheet_, kBackButton))
-                 && IsWindowVisible(GetDlgItem(sheet_, kBackButton)));
-    EXPECT_FALSE(IsWindowVisible(GetDlgItem(sheet_, kNextButton)));
-    EXPECT_TRUE(IsWindowVisible(GetDlgItem(sheet_, kFinishButton)));
+    ExpectFinishOnly(sheet_);
     // The new file waits beside the old one, the lines to swap them in wininit.ini.
     const std::string shortInstalled = ShortPath(installed);
     const std::string waiting = shortInstalled.substr(0, shortInstalled.rfind('.')) + ".000";

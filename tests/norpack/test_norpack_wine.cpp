@@ -154,7 +154,8 @@ TEST_F(NorpackWine, BuildsOverAnEarlierLargerSet)
         EXPECT_EQ(attributes == INVALID_FILE_ATTRIBUTES, volume != "SETUP.I01") << volume;
     }
     EXPECT_EQ(ReadTextFile(disk + "\\NOTES.TXT"), "not a volume");
-    EXPECT_NE(GetFileAttributesA((disk + "\\SETUP.I98").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    DWORD kept = GetFileAttributesA((disk + "\\SETUP.I98").c_str());
+    EXPECT_TRUE(kept != INVALID_FILE_ATTRIBUTES && (kept & FILE_ATTRIBUTE_DIRECTORY)) << "the folder stays";
     EXPECT_EQ(GetFileAttributesA((disk + "\\SETUP.I01.partial").c_str()), INVALID_FILE_ATTRIBUTES);
 
     CapturedRun verify = RunNorpack(dir_, "verify disk");

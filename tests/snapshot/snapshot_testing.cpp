@@ -478,3 +478,22 @@ bool PumpUntil(bool (*done)(void*), void* context, DWORD timeoutMs)
     }
     return done(context);
 }
+
+std::string ShownWithPath(const std::string& text, const std::string& before, const std::string& path,
+                          const std::string& after)
+{
+    if (text.size() < before.size() + after.size() || text.compare(0, before.size(), before) != 0
+        || text.compare(text.size() - after.size(), after.size(), after) != 0)
+        return "not \"" + before + "...\" + \"" + after + "\": " + text;
+    std::string shown = text.substr(before.size(), text.size() - before.size() - after.size());
+    if (shown == path)
+        return "";
+    size_t dots = shown.find("...");
+    std::string head = dots != std::string::npos ? shown.substr(0, dots) : shown;
+    std::string tail = dots != std::string::npos ? shown.substr(dots + 3) : "";
+    std::string name = path.substr(path.rfind('\\'));
+    bool shortened = dots != std::string::npos && !head.empty() && head.size() + tail.size() < path.size()
+        && path.compare(0, head.size(), head) == 0 && tail.size() >= name.size()
+        && path.compare(path.size() - tail.size(), tail.size(), tail) == 0;
+    return shortened ? "" : "\"" + shown + "\" is not " + path;
+}

@@ -104,5 +104,11 @@ bool SetRegistryValue(HKEY key, const char* name, DWORD type, const std::string&
 std::string RegistryValue(HKEY key, const char* name);
 bool KeyExists(HKEY parent, const std::string& path);
 
+// Whether a box's text is before + path + after, the path as a %f placeholder shows it: whole,
+// or, when too wide for the box, a beginning and an end of it around "...", the end holding
+// at least the file's name. Empty when it is, else what is wrong.
+std::string ShownWithPath(const std::string& text, const std::string& before, const std::string& path,
+                          const std::string& after);
+
 // Pumps this thread's messages until done() or timeoutMs passed; the result of done().
 bool PumpUntil(bool (*done)(void*), void* context, DWORD timeoutMs);

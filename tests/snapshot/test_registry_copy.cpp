@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -533,6 +534,78 @@ TEST_F(RegistryCopy, ReloadTakesTheLiveContents)
     missing.Values->Add(new RegValueCopy("kept", REG_SZ, 0, nullptr));
     EXPECT_FALSE(missing.Reload(HKEY_CURRENT_USER, key_.path().c_str(), SnapshotTypeMask));
     EXPECT_EQ(LinkedList::Count(missing.Values), 1) << "a failed reload leaves the copy";
+}
+
+// A list whose hooks let the test change the live key while a capture reads it, as another
+// program may at any moment: the change runs once, at the first hook of its kind.
+std::function<void()> g_onSubkey, g_onValue;
+
+class ChangingList : public RegKeyList {
+public:
+    RegKeyList* NewList() override { return new ChangingList; }
+    bool AcceptSubkey(const char*, const char*) override
+    {
+        RunOnce(g_onSubkey);
+        return true;
+    }
+    bool AcceptValue(RegKeyCopy*, const char*, const uint8_t*, int32_t, uint32_t) override
+    {
+        RunOnce(g_onValue);
+        return true;
+    }
+
+private:
+    static void RunOnce(std::function<void()>& change)
+    {
+        std::function<void()> run;
+        run.swap(change);
+        if (run)
+            run();
+    }
+};
+
+TEST_F(RegistryCopy, WhatIsAddedDuringTheCaptureIsTaken)
+{
+    struct Case {
+        const char* what;
+        bool whileSubkeys; // the change comes while the subkeys are read, else the values
+        bool addsKey;      // it adds a subkey, else a value
+        const char* expected;
+    } cases[] = {
+        {"a key added while the keys are read", true, true, "a zlate | first"},
+        {"a value added while the keys are read", true, false, "a | first zlate"},
+        {"a value added while the values are read", false, false, "a | first zlate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A key of its own for each case, below the scratch key.
+        std::string name = std::string("case ") + c.what;
+        HKEY live = MakeKey(name);
+        MakeKey(name + "\\a");
+        SetRegistryValue(live, "first", REG_SZ, std::string("1\0", 2));
+        std::function<void()> change = [&] {
+            if (c.addsKey) {
+                HKEY added = nullptr;
+                RegCreateKeyExA(live, "zlate", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &added, nullptr);
+                RegCloseKey(added);
+            } else {
+                SetRegistryValue(live, "zlate", REG_SZ, std::string("2\0", 2));
+            }
+        };
+        (c.whileSubkeys ? g_onSubkey : g_onValue) = change;
+
+        ChangingList list;
+        RegKeyCopy* copy = CaptureSubkey(&list, key_.handle(), name.c_str(), SnapshotTypeMask);
+        g_onSubkey = g_onValue = nullptr;
+        ASSERT_NE(copy, nullptr);
+        std::string seen;
+        for (ListNode* node = copy->Subkeys->Next; node != copy->Subkeys; node = node->Next)
+            seen += std::string(seen.empty() ? "" : " ") + static_cast<RegKeyCopy*>(node)->Name;
+        seen += " |";
+        for (ListNode* node = copy->Values->Next; node != copy->Values; node = node->Next)
+            seen += std::string(" ") + static_cast<RegValueCopy*>(node)->Name;
+        EXPECT_EQ(seen, c.expected);
+    }
 }
 
 struct Visits {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -34,9 +35,22 @@ std::vector<Call> g_calls;
 int g_cancelAt = -1;            // the call (0-based) that answers 0
 std::string g_cancelWhenEntering; // or the directory whose kind-0 call answers 0
 std::string g_removeWhenEntering; // a directory removed as the walk enters it
+// The directory in whose listing the question before a further entry answers 0, and at which
+// of those questions; the questions are counted, not recorded as calls.
+std::string g_cancelBetweenEntriesIn;
+int g_cancelAtEntryQuestion = 0;
+int g_entryQuestions;
+std::string g_entered; // the directory of the last kind-0 call
 
 int32_t RecordingProgress(uint8_t kind, uintptr_t value)
 {
+    if (kind == ScanNextEntry) {
+        if (g_entered == g_cancelBetweenEntriesIn && ++g_entryQuestions == g_cancelAtEntryQuestion)
+            return 0;
+        return 1;
+    }
+    if (kind == ScanEnteringDirectory)
+        g_entered = (const char*)value;
     Call call = {kind, kind == ScanEnteringDirectory ? (const char*)value : "", kind == ScanDirectoryDone ? (uint32_t)value : 0};
     g_calls.push_back(call);
     if ((int)g_calls.size() - 1 == g_cancelAt)
@@ -57,6 +71,10 @@ protected:
         g_cancelAt = -1;
         g_cancelWhenEntering.clear();
         g_removeWhenEntering.clear();
+        g_cancelBetweenEntriesIn.clear();
+        g_cancelAtEntryQuestion = 0;
+        g_entryQuestions = 0;
+        g_entered.clear();
     }
 
     // Files of the given sizes and folders, paths relative to the scratch folder.
@@ -437,6 +455,95 @@ TEST_F(Scanner, CancelInsideTheWalkDrainsTheWorkListWithoutChanges)
         EXPECT_EQ(g_calls[i].kind, (i - first) % 2 == 0 ? ScanEnteringDirectory : ScanDirectoryDone) << i;
     ASSERT_NE(FindTableDirectory(scratch_.path()), nullptr);
     EXPECT_EQ(FindTableDirectory(scratch_.path())->Count, 0);
+}
+
+// A folder of many files is not read to its end once the user has cancelled: the question
+// before each further entry stops the listing, in a first scan and in a rescan alike.
+TEST_F(Scanner, CancelIsHeardBetweenTheFilesOfAFolder)
+{
+    std::vector<std::pair<std::string, int>> files;
+    for (int i = 0; i < 40; i++)
+        files.push_back({"many\\file" + std::to_string(100 + i) + ".txt", 1});
+    Make(files);
+    const std::string many = scratch_ / "many\\";
+
+    struct Case {
+        const char* what;
+        bool rescan;           // a table in use holds the folder's files, plus one gone since
+        size_t expectedAtMost; // entries of the folder in the table after the cancel
+    } cases[] = {
+        // The third question comes after at most three entries ("." and ".." among them).
+        {"first scan", false, 3},
+        // Nothing is dropped or added: the table keeps the folder as it was.
+        {"rescan", true, 41},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EmptyFileInfoTable();
+        FileInfoTableUseCount = 0;
+        size_t before = 0;
+        if (c.rescan) {
+            Make({{"many\\gone.txt", 1}});
+            ASSERT_EQ(RefreshFileInfoTable(nullptr), ScanCompleted);
+            DeleteFileA((many + "gone.txt").c_str());
+            before = FindTableDirectory(many)->Count;
+            ASSERT_EQ(before, 41u);
+        }
+        g_cancelBetweenEntriesIn = many;
+        g_cancelAtEntryQuestion = 3;
+        g_entryQuestions = 0;
+        EXPECT_EQ(RefreshFileInfoTable(RecordingProgress), ScanCancelled);
+        EXPECT_EQ(g_entryQuestions, 3) << "no question after the one answered 0";
+        DirContents* listed = FindTableDirectory(many);
+        ASSERT_NE(listed, nullptr);
+        EXPECT_LE((size_t)listed->Count, c.expectedAtMost);
+        if (c.rescan)
+            EXPECT_EQ((size_t)listed->Count, before) << "the entry of the file gone is kept";
+        else
+            EXPECT_GT(listed->Count, 0) << "the entries read before the cancel are kept";
+    }
+}
+
+// A worker that is told to stop is waited for as long as it shows work: each step of the scan
+// has to show it, also those that are no listing.
+TEST_F(Scanner, EveryStepOfTheScanShowsWork)
+{
+    std::vector<std::pair<std::string, int>> folders;
+    for (int i = 0; i < 30; i++)
+        folders.push_back({"tree\\folder" + std::to_string(i) + "\\", 0});
+    Make(folders);
+
+    struct Case {
+        const char* what;
+        std::function<LONG()> step; // the work shown during the step
+        LONG atLeast;
+    } cases[] = {
+        {"freeing a table", [] {
+             EXPECT_EQ(RefreshFileInfoTable(nullptr), ScanCompleted);
+             FileInfoTableUseCount = 0;
+             LONG before = FileTableWork;
+             EmptyFileInfoTable();
+             return FileTableWork - before;
+         }, 30},
+        // Before the first folder is entered, the drives are asked for their type and for
+        // their used space: a step each, besides the one of entering the folder.
+        {"asking the drives before the walk", [] {
+             EmptyFileInfoTable();
+             static LONG before, atFirstCall;
+             before = FileTableWork;
+             atFirstCall = -1;
+             RefreshFileInfoTable([](uint8_t, uintptr_t) -> int32_t {
+                 if (atFirstCall == -1)
+                     atFirstCall = FileTableWork;
+                 return 0;
+             });
+             return atFirstCall - before - 1;
+         }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_GE(c.step(), c.atLeast);
+    }
 }
 
 // A folder the table records that cannot be listed any more (here: removed as the walk enters

@@ -37,6 +37,7 @@ struct Script {
     HWND sendTo = nullptr;
     bool warn = false;
     DWORD workMs = 0;
+    bool askBeforeEachFile = false; // asks as the scan does before each file, until told to stop
 };
 Script g_script;
 
@@ -50,6 +51,8 @@ DWORD WINAPI ScriptedBody(LPVOID)
         SendMessageA(g_script.sendTo, WM_COMMAND, ScanFinishedCommand, 0);
     if (g_script.warn)
         ShowWarning(TextId(IDS_PATH_TOO_LONG), nullptr);
+    while (g_script.askBeforeEachFile && SnapshotProgress(ScanNextEntry, 0) != 0)
+        Sleep(1);
     for (DWORD start = GetTickCount(); GetTickCount() - start < g_script.workMs; Sleep(20))
         FileTableWork++;
     if (!g_script.finishFirst)
@@ -318,6 +321,9 @@ TEST_F(Worker, StopWaitsForAWorkerThatAnswers)
          }},
         {"still at work on the table past the stop's wait",
          [&] { g_script.workMs = 6000; },
+         [&] { SetEvent(g_script.go); }},
+        {"listing a folder, asking before each file",
+         [&] { g_script.askBeforeEachFile = true; },
          [&] { SetEvent(g_script.go); }},
     };
     for (const Case& c : cases) {
@@ -658,8 +664,8 @@ TEST_F(Snapshot, StoreWriteErrorKeepsTheTable)
         texts = recorder.texts();
     }
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0].rfind("Error writing ", 0), 0u) << texts[0];
-    EXPECT_NE(texts[0].find("CHMSYSST.DAT file"), std::string::npos) << texts[0];
+    // The store's full path: its folder, not the name alone.
+    EXPECT_EQ(ShownWithPath(texts[0], "Error writing ", FullDiskDir() + "CHMSYSST.DAT", " file"), "");
     EXPECT_EQ(g_seen.scanFinished, 1);
     EXPECT_EQ(ProgressWindow, nullptr);
     ParsedTable parsed = ParseFileTable(ReadFileBytes(scratch_ / "NORVO.FIT"));

@@ -441,11 +441,8 @@ TEST_F(StoreMessages, StoreThatCannotBeWrittenIsNamedByItsPath)
     std::vector<BoxLook> boxes = Store(FullDiskDir(), &result);
     EXPECT_FALSE(result);
     ASSERT_EQ(boxes.size(), 1u);
-    const std::string& text = boxes[0].text;
-    EXPECT_EQ(text.rfind("Error writing ", 0), 0u) << text;
-    const std::string end = "\\CHMSYSST.DAT file";
-    ASSERT_GT(text.size(), end.size());
-    EXPECT_EQ(text.substr(text.size() - end.size()), end) << text;
+    // The store's full path: its folder, not the name alone.
+    EXPECT_EQ(ShownWithPath(boxes[0].text, "Error writing ", FullDiskDir() + "CHMSYSST.DAT", " file"), "");
 }
 
 TEST_F(StoreMessages, SuccessShowsNothing)

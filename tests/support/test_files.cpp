@@ -186,8 +186,8 @@ TEST(Files, DeleteMoveAndAttributes)
     EXPECT_FALSE(MoveFile(busy.c_str(), (dir / "AGAIN.TXT").c_str()));
 
     EXPECT_TRUE(SetAttributes((dir / "MOVED.TXT").c_str(), FILE_ATTRIBUTE_READONLY));
-    EXPECT_EQ(GetFileAttributesA((dir / "MOVED.TXT").c_str()) & FILE_ATTRIBUTE_READONLY,
-              DWORD(FILE_ATTRIBUTE_READONLY));
+    DWORD moved = GetFileAttributesA((dir / "MOVED.TXT").c_str());
+    EXPECT_TRUE(moved != INVALID_FILE_ATTRIBUTES && (moved & FILE_ATTRIBUTE_READONLY));
     EXPECT_FALSE(SetAttributes((dir / "MISSING.TXT").c_str(), FILE_ATTRIBUTE_READONLY));
 }
 

@@ -243,6 +243,49 @@ TEST_F(Progress, PacedTextShowsAtOnceAfterAPauseAndGivesWayToAPlainText)
     EXPECT_EQ(BarValue(), -1);
 }
 
+// Paced work held back a file's name and the bytes before it: whenever a name shows, the
+// percentage beside it is the position as it is then, never an older one; and a box about the
+// work (a disk prompt, an error) first shows the file and the percentage it concerns.
+TEST_F(Progress, PacedFileAndPercentageShowTogether)
+{
+    struct Case {
+        const char* what;
+        bool box; // a box comes after the held name, else the name comes after a pause
+    } cases[] = {
+        {"a box while the name is held back", true},
+        {"a name shown at once after held bytes", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetProgressRange(0, 1000);
+        Sleep(2 * ProgressPaceMs);
+        PaceProgressText("C:\\NORVO\\FIRST.DLL"); // after a pause: shown at once
+        PaceProgress(100);                        // within the pace: may be held back
+        if (c.box) {
+            PaceProgressText("C:\\NORVO\\SECOND.DLL");
+            PaceProgress(50);
+            std::string text;
+            int value = -2;
+            DialogDriver driver([&](HWND box, int tick) {
+                if (tick != 0 || box == ProgressWindow)
+                    return;
+                text = ItemText(ProgressWindow, IDC_PROGRESS_TEXT);
+                value = BarValue();
+                Click(box, IDOK);
+            });
+            driver.Ignore(ProgressWindow);
+            ShowMessage("Please insert disk 2", nullptr, MB_OK, nullptr);
+            EXPECT_EQ(text, "C:\\NORVO\\SECOND.DLL");
+            EXPECT_EQ(value, 15);
+        } else {
+            Sleep(2 * ProgressPaceMs);
+            PaceProgressText("C:\\NORVO\\SECOND.DLL");
+            EXPECT_EQ(ItemText(ProgressWindow, IDC_PROGRESS_TEXT), "C:\\NORVO\\SECOND.DLL");
+            EXPECT_EQ(BarValue(), 10);
+        }
+    }
+}
+
 TEST_F(Progress, UnchangedValueNeitherRepaintsNorNotifies)
 {
     SetProgressPercent(37);

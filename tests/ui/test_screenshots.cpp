@@ -60,6 +60,9 @@ Shot SaveWindow(HWND window, const char* name)
     return shot;
 }
 
+// Pixels of a push button's edge: the default frame, the raised border and the focus dots.
+const int kButtonEdge = 5;
+
 // The large box with three buttons, each with its caption drawn in the picture.
 TEST(Screenshots, LargeThreeButtonBox)
 {
@@ -83,9 +86,14 @@ TEST(Screenshots, LargeThreeButtonBox)
     EXPECT_EQ(look.client.right, large.right);
     EXPECT_EQ(look.client.bottom, large.bottom);
     ASSERT_EQ(look.buttons.size(), 3u);
+    // Inside the edges: the default button's frame and every button's dark shadow line are
+    // drawn in the text colour too, caption or not.
     uint32_t text = Rgb(GetSysColor(COLOR_BTNTEXT));
-    for (const BoxButtonLook& button : look.buttons)
-        EXPECT_GT(shot.Count(button.rect, text), 0) << "no caption on \"" << button.caption << "\"";
+    for (const BoxButtonLook& button : look.buttons) {
+        RECT inside = button.rect;
+        InflateRect(&inside, -kButtonEdge, -kButtonEdge);
+        EXPECT_GT(shot.Count(inside, text), 0) << "no caption on \"" << button.caption << "\"";
+    }
 }
 
 // The bar filled to 42% of its inner width in the picture (a row above the percentage's text).

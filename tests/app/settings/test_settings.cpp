@@ -145,7 +145,9 @@ TEST(ChangeMonitorDir, DefaultsBelowTheSourceAndIsCreatedWithItsParents)
     char ensured[MaxPath] = "";
     EXPECT_TRUE(EnsureChangeMonitorDir(ensured));
     EXPECT_EQ(std::string(ensured), home + "CHGMON\\");
-    EXPECT_NE(GetFileAttributesA((home + "CHGMON").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    DWORD attributes = GetFileAttributesA((home + "CHGMON").c_str());
+    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        << "the folder was made";
     EXPECT_EQ(StoredChangeMonitorDir(), home + "CHGMON") << "recorded without the backslash";
 
     // The recorded folder wins over the default from now on, and exists: nothing is written.
