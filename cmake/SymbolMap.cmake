@@ -1,0 +1,17 @@
+# The symbol map of a linked program, for norpack dump: nm's list ("address type name",
+# names demangled, by address) of every symbol with an address. norpack takes the image base
+# (__ImageBase) and the functions (types T and t) from it; any other symbol ends the function
+# before it, so that an address of data is never named as code.
+#   cmake -DNM=...-nm -DIMAGE=PROGRAM.EXE -DMAP=PROGRAM.map -P SymbolMap.cmake
+cmake_minimum_required(VERSION 3.25)
+
+execute_process(COMMAND ${NM} -n -C ${IMAGE} OUTPUT_VARIABLE list RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${IMAGE}: nm failed")
+endif()
+if(NOT list MATCHES "\n[0-9a-f]+ T [^\n]+\n")
+  message(FATAL_ERROR "${IMAGE}: no functions found; was it stripped before its map was made?")
+endif()
+# Only lines with an address (nm lists undefined symbols without one).
+string(REGEX REPLACE "(^|\n) +[^\n]*" "" list "${list}")
+file(WRITE ${MAP} "${list}")
