@@ -27,6 +27,18 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
   # unwinding tables, which only exceptions would read. Tests keep the build type's level.
   list(APPEND NORVO_PRODUCT_FLAGS ${NORVO_SHIPPED_OPTIMISATION} -fno-asynchronous-unwind-tables
        -fno-unwind-tables)
+  # libgcc as the shipped programs link it: the same library without its unwinding tables,
+  # which its arithmetic helpers and stack probe would otherwise bring into the image.
+  set(NORVO_SHIPPED_LIBGCC_DIR ${CMAKE_BINARY_DIR}/shipped-libgcc)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-libgcc-file-name
+                  OUTPUT_VARIABLE libgcc OUTPUT_STRIP_TRAILING_WHITESPACE)
+  file(MAKE_DIRECTORY ${NORVO_SHIPPED_LIBGCC_DIR})
+  execute_process(COMMAND ${MINGW_TRIPLE}-objcopy --remove-section=.eh_frame ${libgcc}
+                          ${NORVO_SHIPPED_LIBGCC_DIR}/libgcc.a
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cannot make libgcc without unwinding tables from ${libgcc}")
+  endif()
   # Windows 95 refuses images that ask for a newer system than 4.0.
   add_link_options(-Wl,--major-subsystem-version,4,--minor-subsystem-version,0
                    -Wl,--major-os-version,4,--minor-os-version,0)
@@ -75,6 +87,9 @@ endfunction()
 function(norvo_program_start target)
   target_sources(${target} PRIVATE $<TARGET_OBJECTS:program_start>)
   target_link_options(${target} PRIVATE -nostdlib -Wl,-e,${NORVO_ENTRY})
+  if(NORVO_SHIPPED_LIBGCC_DIR)
+    target_link_options(${target} PRIVATE -L${NORVO_SHIPPED_LIBGCC_DIR})
+  endif()
   norvo_keep_symbols(${target})
 endfunction()
 
@@ -89,7 +104,8 @@ function(norvo_keep_symbols target)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E make_directory ${NORVO_SYMBOLS_DIR}
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${NORVO_SYMBOLS_DIR}/
-    COMMAND ${CMAKE_COMMAND} -DNM=${NORVO_NM} -DIMAGE=$<TARGET_FILE:${target}>
+    COMMAND ${CMAKE_COMMAND} -DNM=${NORVO_NM} -DOBJDUMP=${NORVO_OBJDUMP}
+            -DIMAGE=$<TARGET_FILE:${target}>
             -DMAP=${NORVO_SYMBOLS_DIR}/$<TARGET_FILE_BASE_NAME:${target}>.map
             -P ${CMAKE_SOURCE_DIR}/cmake/SymbolMap.cmake
     COMMAND ${NORVO_OBJCOPY} --strip-all $<TARGET_FILE:${target}>

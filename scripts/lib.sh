@@ -9,7 +9,8 @@ WINE64=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 
 # fonts-wine and fonts-liberation are only recommended by Wine, and apt here takes no
-# recommendations: without them Wine measures text in whatever the machine has. debootstrap
+# recommendations: without them Wine measures text in whatever the machine has. scripts/winebed
+# copies Windows 95's fonts out of fonts-wine into every prefix. debootstrap
 # makes the root of the 32-bit test bed (scripts/i386bed).
 PACKAGES="cmake make g++ g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64
  wine wine64 fonts-wine fonts-liberation xvfb xauth x11-utils imagemagick googletest debootstrap"

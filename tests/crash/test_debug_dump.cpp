@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdlib.h>
 #include <string.h>
 #include <string>
@@ -429,16 +430,20 @@ TEST(DebugDump, NorpackWithTheSymbolMapNamesTheFunctions)
 
     ULONG_PTR address = AbsoluteAddress(fault.description);
     char place[120];
-    snprintf(place, sizeof place, " CRASHPRB.EXE+0x%llX WriteToNull()+0x%llX\n",
+    snprintf(place, sizeof place, " CRASHPRB.EXE+0x%llX WriteToNull()+0x%llX",
              (unsigned long long)(address - probe.imageBase),
              (unsigned long long)(address - probe.function));
+    size_t section = run.Output.find("  code addresses");
+    ASSERT_NE(section, std::string::npos) << run.Output;
     for (const char* label : {sizeof(void*) == 8 ? "RIP " : "EIP ", "exception ", "error "}) {
-        size_t at = run.Output.find(std::string("    ") + label);
+        size_t at = run.Output.find(std::string("    ") + label, section);
         ASSERT_NE(at, std::string::npos) << label << "\n" << run.Output;
-        std::string line = run.Output.substr(at, run.Output.find('\n', at) + 1 - at);
-        EXPECT_NE(line.find("0x" + HexAddress(address) + place), std::string::npos) << line;
+        std::string line = run.Output.substr(at, run.Output.find_first_of("\r\n", at) - at);
+        std::string expected = "0x" + HexAddress(address) + place;
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), expected.size())), expected)
+            << line;
     }
-    size_t stack = run.Output.find("    stack 0x");
+    size_t stack = run.Output.find("    stack 0x", section);
     ASSERT_NE(stack, std::string::npos) << run.Output;
     EXPECT_NE(run.Output.find(" WinMain", stack), std::string::npos) << run.Output;
 
