@@ -3,7 +3,10 @@
 // sizes beside zlib -9. Prints Markdown tables (docs/PERFORMANCE.md holds a run).
 //
 //   codec_bench [--dlls DIR] [--texts DIR] [--dll-mib N] [--text-mib N] [--file-kib N]
-//               [--samples N]
+//               [--samples N] [--clock wall|cpu]
+//
+// --clock cpu times with the processor time of the process instead of the wall clock: on a
+// machine loaded by other work, the rates then depend far less on that load.
 //
 // The corpus: the regular files under --dlls whose names end in ".dll", then the regular
 // files under --texts named "copyright" or ending in ".txt" or ".md", each list sorted by
@@ -15,6 +18,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -46,7 +50,10 @@ struct Options {
     size_t textBytes = 4u << 20;
     size_t fileBytes = 256u << 10;
     int samples = 4;
+    bool cpuClock = false;
 };
+
+bool g_cpuClock;
 
 bool EndsWith(const std::string& s, const char* suffix)
 {
@@ -90,6 +97,11 @@ Part Collect(const std::string& name, const std::string& dir, size_t budget,
 
 double Now()
 {
+    if (g_cpuClock) {
+        timespec now;
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return (double)now.tv_sec + (double)now.tv_nsec / 1e9;
+    }
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
@@ -280,6 +292,8 @@ bool ParseOptions(int argc, char** argv, Options* options)
             options->fileBytes = (size_t)atoi(value) << 10;
         else if (arg == "--samples")
             options->samples = atoi(value);
+        else if (arg == "--clock" && (strcmp(value, "wall") == 0 || strcmp(value, "cpu") == 0))
+            options->cpuClock = strcmp(value, "cpu") == 0;
         else
             return false;
     }
@@ -293,9 +307,10 @@ int main(int argc, char** argv)
     Options options;
     if (!ParseOptions(argc, argv, &options)) {
         fprintf(stderr, "usage: codec_bench [--dlls DIR] [--texts DIR] [--dll-mib N] "
-                        "[--text-mib N] [--file-kib N] [--samples N]\n");
+                        "[--text-mib N] [--file-kib N] [--samples N] [--clock wall|cpu]\n");
         return 2;
     }
+    g_cpuClock = options.cpuClock;
     std::vector<Part> parts = {
         Collect("Windows DLLs", options.dlls, options.dllBytes, options.fileBytes,
                 [](const std::string& name) { return EndsWith(name, ".dll"); }),

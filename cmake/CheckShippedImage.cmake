@@ -1,8 +1,10 @@
 # Checks each shipped program: PE format FORMAT, Windows GUI subsystem, and an import table
 # naming only DLLs that Windows itself provides. The programs link no C runtime, so
 # msvcrt.dll, which the first Windows 95 release lacks, is refused. For i686, the build that
-# ships, also the 4.0 subsystem version and every imported function: each must be on the list
-# below of functions that the first Windows 95 release's DLLs export.
+# ships, also the 4.0 subsystem version, every imported function (each must be on the list
+# below of functions that the first Windows 95 release's DLLs export), every instruction (each
+# must be one a 386 with a 387 has), and no symbol table or debugging sections; it prints each
+# program's size.
 #   cmake -DOBJDUMP=... -DFORMAT=pei-i386 -DFILES="a.exe;b.bin" -P CheckShippedImage.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -56,6 +58,40 @@ set(WINDOWS95_OLE32 CoCreateInstance CoGetMalloc CoInitialize CoUninitialize)
 set(WINDOWS95_COMCTL32 InitCommonControls PropertySheetA)
 set(WINDOWS95_VERSION GetFileVersionInfoA GetFileVersionInfoSizeA VerQueryValueA)
 
+# Instructions that Windows 95's slowest processors, a 386DX with a 387, lack (an
+# invalid-opcode fault there): the 486's (cmpxchg, xadd, bswap, invd, wbinvd, invlpg), the
+# Pentium's and Pentium Pro's (cmpxchg8b, rdtsc, rdmsr, wrmsr, rsm, cpuid, cmov, fcmov,
+# fcomi, fucomi, sysenter, sysexit, the long nop 0F 1F), and every MMX, 3DNow! and SSE
+# instruction: those that name an MMX or XMM register are caught by the register, the rest
+# (fences, prefetches, non-temporal stores, the state saves, emms) by name. ud2 stays
+# allowed: it is meant to fault, and does so on a 386 as well.
+set(NOT_ON_386
+  "cmpxchg[a-z0-9]*|xadd[a-z]?|bswap[a-z]?|invd|wbinvd|invlpg[a-z]?"
+  "rdtscp?|rdmsr|wrmsr|rdpmc|rsm|cpuid|sysenter|sysexit|syscall|sysret[a-z]?"
+  "cmov[a-z]+|fcmov[a-z]+|fu?comip?|nop[wl]|ud1"
+  "emms|femms|prefetch[a-z0-9]*|[lsm]fence|clflush[a-z]*|movnti|maskmovq|pause"
+  "fxsave|fxrstor|xsave[a-z]*|xrstor[a-z]*|[ls]dmxcsr|fisttp[a-z]*"
+  "popcnt|lzcnt|tzcnt|movbe|crc32[a-z]?|rdrand|rdseed|endbr32|pf[a-z0-9]+")
+string(JOIN "|" NOT_ON_386 ${NOT_ON_386})
+
+# The instructions of FILE that a 386 with a 387 lacks, one "address: instruction" per line
+# (empty when there are none).
+function(instructions_not_on_386 out file)
+  execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn ${file}
+                  OUTPUT_VARIABLE code RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${file}: objdump -d failed")
+  endif()
+  # "  401000:\tmnemonic operands"; prefixes such as lock, rep or data16 come before the
+  # mnemonic, which ends in a blank or the line's end.
+  string(REGEX MATCHALL
+         "[0-9a-f]+:\t((lock|rep[a-z]*|data16|addr16|cs|ds|es|fs|gs|ss) +)*(${NOT_ON_386})( [^\n]*\n|\n)|[0-9a-f]+:\t[^\n]*%x?mm[0-9][^\n]*"
+         found "${code}")
+  string(REPLACE "\t" " " found "${found}")
+  string(REPLACE "\n" "" found "${found}")
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
 foreach(file IN LISTS FILES)
   execute_process(COMMAND ${OBJDUMP} -p ${file} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
@@ -103,6 +139,31 @@ foreach(file IN LISTS FILES)
     if(checked EQUAL 0)
       message(FATAL_ERROR "${file}: no imported functions found")
     endif()
+
+    instructions_not_on_386(found ${file})
+    if(NOT found STREQUAL "")
+      list(LENGTH found count)
+      list(JOIN found "\n  " lines)
+      message(FATAL_ERROR "${file}: ${count} instructions that a 386 lacks "
+                          "(Windows 95 runs on a 386DX):\n  ${lines}")
+    endif()
+
+    # What ships is what the user's disk holds: no symbols, no debugging sections, no
+    # unwinding tables (the product uses no exceptions). The build keeps the symbols beside
+    # it (symbols/ in the build tree).
+    execute_process(COMMAND ${OBJDUMP} -h ${file} OUTPUT_VARIABLE sections)
+    # (A stripped image keeps only the first 8 characters of a longer name: ".eh_fram".)
+    string(REGEX MATCHALL " (\\.debug_[a-z_]*|\\.eh_fram[a-z]*|/[0-9]+) " extra "${sections}")
+    if(NOT extra STREQUAL "")
+      message(FATAL_ERROR "${file}: holds sections the program does not need:${extra}")
+    endif()
+    execute_process(COMMAND ${OBJDUMP} -f ${file} OUTPUT_VARIABLE header)
+    if(header MATCHES "HAS_SYMS|HAS_DEBUG|HAS_LINENO")
+      message(FATAL_ERROR "${file}: holds a symbol table or line numbers")
+    endif()
   endif()
+  file(SIZE ${file} size)
+  get_filename_component(name ${file} NAME)
   message(STATUS "${file}: ${FORMAT}, GUI, imports ${names}")
+  message(STATUS "${name}: ${size} bytes")
 endforeach()

@@ -9,9 +9,10 @@ WINE64=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 
 # fonts-wine and fonts-liberation are only recommended by Wine, and apt here takes no
-# recommendations: without them Wine measures text in whatever the machine has. debootstrap
-# makes the root of the 32-bit test bed (scripts/i386bed); mtools and xorriso make and read
-# the disk images (scripts/disk-images).
+# recommendations: without them Wine measures text in whatever the machine has. scripts/winebed
+# copies Windows 95's fonts out of fonts-wine into every prefix. debootstrap makes the root of
+# the 32-bit test bed (scripts/i386bed); mtools and xorriso make and read the disk images
+# (scripts/disk-images).
 PACKAGES="cmake make g++ g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64
  wine wine64 fonts-wine fonts-liberation xvfb xauth x11-utils imagemagick googletest debootstrap
  mtools xorriso"

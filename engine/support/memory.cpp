@@ -6,11 +6,13 @@
 #include <windows.h>
 
 #include "runtime.h"
+#include "spin_lock.h"
 
 static int g_allocatorKind = AllocatorBuiltIn;
 // The built-in allocator's own heap, apart from the process heap that the crash handler falls
 // back to; made at the first allocation, by whichever thread comes first.
 static HANDLE g_builtInHeap;
+static SpinLock g_builtInHeapLock; // the thread that makes it; the others wait
 
 [[noreturn]] static void OutOfMemory(void* address)
 {
@@ -41,13 +43,13 @@ static HANDLE BuiltInHeap()
     HANDLE heap = __atomic_load_n(&g_builtInHeap, __ATOMIC_ACQUIRE);
     if (heap != nullptr)
         return heap;
-    HANDLE made = HeapCreate(0, 0, 0);
-    if (made == nullptr)
-        return nullptr;
-    if (__atomic_compare_exchange_n(&g_builtInHeap, &heap, made, false, __ATOMIC_ACQ_REL,
-                                    __ATOMIC_ACQUIRE))
-        return made;
-    HeapDestroy(made); // another thread made it first
+    g_builtInHeapLock.Acquire();
+    heap = g_builtInHeap;
+    if (heap == nullptr) {
+        heap = HeapCreate(0, 0, 0);
+        __atomic_store_n(&g_builtInHeap, heap, __ATOMIC_RELEASE);
+    }
+    g_builtInHeapLock.Release();
     return heap;
 }
 

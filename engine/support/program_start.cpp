@@ -1,15 +1,20 @@
 // The start-up of the programs that ship, in place of the C runtime's: the first Windows 95
 // release has no msvcrt.dll, so they link no C runtime at all. This is the program entry, the
 // end of the program with the destructors of statics, and the memory functions the compiler
-// calls on its own. It uses nothing but kernel32 and libgcc.
+// calls on its own. It uses nothing but kernel32 (and libgcc's arithmetic helpers), and no
+// instruction that a 386 lacks.
 
 #include <windows.h>
 
+#include "spin_lock.h"
+
 extern "C" {
-// libgcc: runs the constructors of statics once and registers their counterpart with atexit.
-void __main();
 int atexit(void (*function)());
 [[noreturn]] void exit(int code);
+// The constructors and destructors of statics, as the linker lists them: a first word of -1,
+// the functions, a last word of 0.
+extern void (*__CTOR_LIST__[])();
+extern void (*__DTOR_LIST__[])();
 }
 
 namespace {
@@ -17,7 +22,8 @@ namespace {
 // The C language's minimum; the programs register a few destructors of statics.
 enum { ExitFunctionCapacity = 32 };
 void (*g_exitFunctions[ExitFunctionCapacity])();
-int g_exitCount; // taken with atomics: a function-local static may register from any thread
+int g_exitCount;
+SpinLock g_exitLock; // a function-local static may register from any thread
 
 // The command line without the program's name (quoted or not) and the blanks after it.
 char* CommandLineTail()
@@ -42,40 +48,63 @@ int ShowCommand()
     return (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 ? startup.wShowWindow : SW_SHOWDEFAULT;
 }
 
+// The destructors of statics, first to last (the reverse of their constructors).
+void RunDestructors()
+{
+    for (void (**destructor)() = __DTOR_LIST__ + 1; *destructor != nullptr; destructor++)
+        (*destructor)();
+}
+
+// The constructors of statics, last to first as the compiler orders them, and their
+// destructors registered to run at the end. (libgcc's own version of this would bring its
+// unwinding tables into the image.)
+void RunConstructors()
+{
+    int count = 0;
+    while (__CTOR_LIST__[count + 1] != nullptr)
+        count++;
+    for (int i = count; i >= 1; i--)
+        __CTOR_LIST__[i]();
+    atexit(RunDestructors);
+}
+
 } // namespace
 
 // The image's entry point (the link names it). It never returns: the process ends in exit.
 extern "C" [[noreturn]] void ProgramStart()
 {
-    __main();
+    RunConstructors();
     exit(WinMain(GetModuleHandleA(nullptr), nullptr, CommandLineTail(), ShowCommand()));
 }
 
 extern "C" int atexit(void (*function)())
 {
-    int slot = __atomic_load_n(&g_exitCount, __ATOMIC_ACQUIRE);
-    do {
-        if (slot >= ExitFunctionCapacity)
-            return -1;
-    } while (!__atomic_compare_exchange_n(&g_exitCount, &slot, slot + 1, true, __ATOMIC_ACQ_REL,
-                                          __ATOMIC_ACQUIRE));
-    g_exitFunctions[slot] = function;
-    return 0;
+    g_exitLock.Acquire();
+    int result = -1;
+    if (g_exitCount < ExitFunctionCapacity) {
+        g_exitFunctions[g_exitCount++] = function;
+        result = 0;
+    }
+    g_exitLock.Release();
+    return result;
 }
 
 // The last one registered runs first. Each is taken off the list before it runs, so a
-// function that ends the program itself goes on with the rest instead of starting over.
+// function that ends the program itself goes on with the rest instead of starting over, and
+// one that registers another (a static made during the end) has it run too.
 extern "C" void exit(int code)
 {
     for (;;) {
-        int count = __atomic_load_n(&g_exitCount, __ATOMIC_ACQUIRE);
+        g_exitLock.Acquire();
+        int count = g_exitCount;
+        void (*function)() = nullptr;
+        if (count > 0)
+            function = g_exitFunctions[--g_exitCount];
+        g_exitLock.Release();
         if (count == 0)
             break;
-        if (!__atomic_compare_exchange_n(&g_exitCount, &count, count - 1, false, __ATOMIC_ACQ_REL,
-                                         __ATOMIC_ACQUIRE))
-            continue;
-        if (g_exitFunctions[count - 1] != nullptr)
-            g_exitFunctions[count - 1]();
+        if (function != nullptr)
+            function();
     }
     ExitProcess((UINT)code);
 }

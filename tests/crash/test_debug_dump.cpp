@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdlib.h>
 #include <string.h>
 #include <string>
@@ -411,6 +412,50 @@ TEST(DebugDump, FaultBelowAddress128KeepsNoCodeAndAnEmptyCommentIsOneByte)
     ExceptionInfo info = ReadExceptionInfo(fault.dump);
     EXPECT_EQ(info.address, 0u);
     EXPECT_EQ(info.kind, 11);
+}
+
+// norpack dump given the probe's symbol map (made by the build beside the stripped program)
+// names the function of each code address: the fault in WriteToNull, and among the stack's
+// words the call from WinMain that led there.
+TEST(DebugDump, NorpackWithTheSymbolMapNamesTheFunctions)
+{
+    ScratchDir dir;
+    ProbeRun probe(dir, "write0");
+    SavedFault fault = SaveFault(dir, probe, "symbols");
+    ASSERT_FALSE(fault.dump.empty());
+    ASSERT_TRUE(CopyFixture("NORPACK.EXE", dir / "NORPACK.EXE"));
+    ASSERT_TRUE(CopyFixture("CRASHPRB.map", dir / "CRASHPRB.map"));
+    CapturedRun run = RunCapturingOutput(dir, "NORPACK.EXE", "dump PTBUG0.PTD CRASHPRB.map");
+    ASSERT_EQ(run.ExitCode, 0u) << run.Output;
+
+    ULONG_PTR address = AbsoluteAddress(fault.description);
+    char place[120];
+    snprintf(place, sizeof place, " CRASHPRB.EXE+0x%llX WriteToNull()+0x%llX",
+             (unsigned long long)(address - probe.imageBase),
+             (unsigned long long)(address - probe.function));
+    size_t section = run.Output.find("  code addresses");
+    ASSERT_NE(section, std::string::npos) << run.Output;
+    for (const char* label : {sizeof(void*) == 8 ? "RIP " : "EIP ", "exception ", "error "}) {
+        size_t at = run.Output.find(std::string("    ") + label, section);
+        ASSERT_NE(at, std::string::npos) << label << "\n" << run.Output;
+        std::string line = run.Output.substr(at, run.Output.find_first_of("\r\n", at) - at);
+        std::string expected = "0x" + HexAddress(address) + place;
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), expected.size())), expected)
+            << line;
+    }
+    size_t stack = run.Output.find("    stack 0x", section);
+    ASSERT_NE(stack, std::string::npos) << run.Output;
+    EXPECT_NE(run.Output.find(" WinMain", stack), std::string::npos) << run.Output;
+
+    // Without a map the dump reads as before; a map that is not one is refused.
+    CapturedRun plain = RunCapturingOutput(dir, "NORPACK.EXE", "dump PTBUG0.PTD");
+    EXPECT_EQ(plain.ExitCode, 0u);
+    EXPECT_EQ(plain.Output.find("code addresses"), std::string::npos);
+    WriteTextFile(dir / "OTHER.map", "no symbols here\n");
+    CapturedRun other = RunCapturingOutput(dir, "NORPACK.EXE", "dump PTBUG0.PTD OTHER.map");
+    EXPECT_EQ(other.ExitCode, 1u);
+    EXPECT_NE(other.Output.find("OTHER.map: not a symbol map"), std::string::npos)
+        << other.Output;
 }
 
 // A fault above 128 where the bytes before the address cannot be read: ".code" stays empty

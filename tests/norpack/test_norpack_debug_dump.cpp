@@ -281,3 +281,86 @@ TEST(NorpackDebugDump, DamagedEntriesAreNamed)
                   std::string::npos) << run.Errors;
     }
 }
+
+// With the program's symbol map: the fault's addresses and the stack's words that point into
+// the program's functions, each as module+offset and function+offset, in either form; words
+// that point at the program's data or into no module are not named as code.
+TEST(NorpackDebugDump, SymbolMapNamesTheFunctionsOfCodeAddresses)
+{
+    for (const Form* f : {&kI386, &kX64}) {
+        SCOPED_TRACE(f->name);
+        bool wide = f == &kX64;
+        uint64_t base = f->moduleHandle;
+        ScratchDir dir;
+        std::vector<Entry> entries = SampleDump(*f, false);
+        // The stack pointer 0x100 into the region; above it a return address into Helper, one
+        // into the program's data and one into no module.
+        Put(Find(entries, ".regs")->data, wide ? 152 : 196, f->stackBase + 0x100, f->pointer);
+        Bytes& stack = Find(entries, ".stack")->data;
+        Put(stack, 2 * f->pointer + 0x100 + 2 * f->pointer, base + 0x1510, f->pointer);
+        Put(stack, 2 * f->pointer + 0x100 + 4 * f->pointer, base + 0x3010, f->pointer);
+        Put(stack, 2 * f->pointer + 0x100 + 6 * f->pointer, 0x7000, f->pointer);
+        // A return address below the stack pointer is no longer part of the calls.
+        Put(stack, 2 * f->pointer + 0x80, base + 0x1520, f->pointer);
+        WriteDump(dir / "PTBUG0.PTD", entries);
+        char text[512];
+        const char* w = wide ? "%016llx" : "%08llx";
+        std::string map;
+        struct Line {
+            uint64_t offset;
+            const char* rest;
+        } lines[] = {{0, " A __ImageBase"},   {0x1000, " t .text"},
+                     {0x1000, " T ProgramStart"}, {0x1200, " T WriteToNull()"},
+                     {0x1400, " t Helper(int)"}, {0x3000, " D g_counter"}};
+        for (const Line& line : lines) {
+            snprintf(text, sizeof text, w, (unsigned long long)(base + line.offset));
+            map += std::string(text) + line.rest + "\n";
+        }
+        map += "         U .text\n"; // nm's undefined symbols have no address
+        WriteTextFile(dir / "KOVRIN.map", map);
+
+        ToolRun run = RunNorpack({"dump", "PTBUG0.PTD", "KOVRIN.map"}, dir.path());
+        ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+        std::string address = wide ? "0x0000000140001234" : "0x00401234";
+        ExpectFragments(run.Output, {
+            "  code addresses (module+offset function+offset):\n",
+            std::string("    ") + (wide ? "RIP" : "EIP") + "                " + address
+                + " KOVRIN.BIN+0x1234 WriteToNull()+0x34\n",
+            "    exception          " + address + " KOVRIN.BIN+0x1234 WriteToNull()+0x34\n",
+            "    error              " + address + " KOVRIN.BIN+0x1234 WriteToNull()+0x34\n",
+            "KOVRIN.BIN+0x1510 Helper(int)+0x110\n",
+        });
+        EXPECT_EQ(run.Output.find("0x3010"), std::string::npos) << "data named as code";
+        EXPECT_EQ(run.Output.find("0x1520"), std::string::npos) << "below the stack pointer";
+        snprintf(text, sizeof text, wide ? "    stack 0x%016llX" : "    stack 0x%08llX",
+                 (unsigned long long)(f->stackBase + 0x100 + 2 * f->pointer));
+        EXPECT_NE(run.Output.find(text), std::string::npos) << run.Output;
+
+        ToolRun plain = RunNorpack({"dump", "PTBUG0.PTD"}, dir.path());
+        EXPECT_EQ(plain.ExitCode, 0) << plain.Errors;
+        EXPECT_EQ(plain.Output.find("code addresses"), std::string::npos);
+    }
+}
+
+TEST(NorpackDebugDump, MapThatCannotBeUsedIsRefused)
+{
+    struct Case {
+        const char* name;
+        const char* map; // null: no file
+        const char* message;
+    } cases[] = {
+        {"missing", nullptr, "NONE.map: cannot open"},
+        {"no image base", "00401000 T ProgramStart\n", "not a symbol map"},
+        {"no function", "00400000 A __ImageBase\n00403000 D g_counter\n", "not a symbol map"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        WriteDump(dir / "PTBUG0.PTD", SampleDump(kI386, false));
+        if (c.map != nullptr)
+            WriteTextFile(dir / "NONE.map", c.map);
+        ToolRun run = RunNorpack({"dump", "PTBUG0.PTD", "NONE.map"}, dir.path());
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_NE(run.Errors.find(c.message), std::string::npos) << run.Errors;
+    }
+}

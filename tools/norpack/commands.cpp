@@ -365,7 +365,8 @@ int RunExtract(int argc, char** argv)
 int RunDump(int argc, char** argv)
 {
     if (argc != 1 && argc != 2)
-        return Usage("dump takes one file, and a directory to list for a snapshot file");
+        return Usage("dump takes one file, and a directory to list for a snapshot file or the "
+                     "program's symbol map for a debug dump");
     const char* path = argv[0];
     const char* listPath = argc == 2 ? argv[1] : nullptr;
     FileStream stream(path, OpenRead | ShareRead);
@@ -438,7 +439,7 @@ int RunDump(int argc, char** argv)
         printf("%-32s %6u %7u %10lu %10lu\n", PrintableText(entry->Key()).c_str(), entry->EntryKind,
                entry->EntryVersion, (unsigned long)entry->Pos, (unsigned long)entry->Size);
     }
-    if (listPath == nullptr && IsDebugDump(reader))
-        return DumpDebugDump(stream, reader, path);
+    if (IsDebugDump(reader))
+        return DumpDebugDump(stream, reader, path, listPath);
     return DumpStateStoreSections(stream, reader, listPath);
 }

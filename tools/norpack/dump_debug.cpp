@@ -14,6 +14,7 @@
 #include "message_texts.h"
 #include "objects/resource_file_reader.h"
 #include "objects/stream.h"
+#include "symbol_map.h"
 
 namespace {
 
@@ -187,8 +188,9 @@ void PrintIndented(const std::string& text)
 
 class DumpReader {
 public:
-    DumpReader(Stream& stream, ResourceFileReader& reader, const char* name)
-        : stream_(stream), reader_(reader), name_(name) {}
+    DumpReader(Stream& stream, ResourceFileReader& reader, const char* name,
+               const SymbolMap* symbols)
+        : stream_(stream), reader_(reader), name_(name), symbols_(symbols) {}
 
     int Run();
 
@@ -196,8 +198,18 @@ private:
     Stream& stream_;
     ResourceFileReader& reader_;
     const char* name_;
+    const SymbolMap* symbols_; // of the dump's program; null when none was given
     const RecordForm* form_ = nullptr;
     std::string problem_;
+
+    // A loaded module of the dump's ".modules".
+    struct Module {
+        uint64_t Base, Size;
+        std::string Name; // its file's name, without the folder
+    };
+    std::vector<Module> modules_;
+    uint64_t mainModule_ = 0;  // the program's module handle (".maindata")
+    uint64_t stackPointer_ = 0; // ESP or RSP of the fault
 
     bool Damaged(const std::string& what)
     {
@@ -216,6 +228,9 @@ private:
     bool StackEntry();
     bool Processes();
     bool Modules();
+    // "MODULE+0xOFFSET function+0xOFFSET" for an address of code; empty when no module holds it.
+    std::string Place(uint64_t address) const;
+    bool CodeAddresses(uint64_t errorAddress);
 };
 
 bool DumpReader::Entry(const char* key, Bytes* bytes, uint16_t* records)
@@ -307,6 +322,8 @@ bool DumpReader::Registers()
     std::string line;
     for (size_t i = 0; i < count; i++) {
         const Register& r = registers[i];
+        if (strcmp(r.Name, "ESP") == 0 || strcmp(r.Name, "RSP") == 0)
+            stackPointer_ = Number(regs.data() + r.Offset, r.Width);
         char item[48];
         snprintf(item, sizeof item, "%-6s %s", r.Name,
                  Hex(Number(regs.data() + r.Offset, r.Width), r.Width).c_str());
@@ -396,6 +413,8 @@ bool DumpReader::ModuleData(const char* key)
     if (lines.size() != records)
         return Damaged(std::string(key) + " holds " + std::to_string(lines.size())
                        + " sections, its entry says " + std::to_string(records));
+    if (strcmp(key, ".maindata") == 0)
+        mainModule_ = module;
     printf("  %s: module %s, %zu read-write sections\n", key,
            Hex(module, form_->Pointer).c_str(), lines.size());
     for (const std::string& line : lines)
@@ -471,11 +490,78 @@ bool DumpReader::Modules()
     for (size_t i = 0; i < count; i++) {
         const uint8_t* p = bytes.data() + i * recordSize;
         const uint8_t* tail = p + form_->Module + FixedFileInfoSize;
+        std::string path = FixedText(p + form_->ModulePath, 260);
+        size_t slash = path.find_last_of("\\/");
+        modules_.push_back({Number(p + form_->ModuleBase, pointer),
+                            Number(p + form_->ModuleSize, 4),
+                            slash == std::string::npos ? path : path.substr(slash + 1)});
         printf("    %s %10u %-15s %-19s %10u %s\n",
                Hex(Number(p + form_->ModuleBase, pointer), pointer).c_str(),
                (unsigned)Number(p + form_->ModuleSize, 4), VersionOf(p + form_->Module).c_str(),
                LocalFileTimeText(Number(tail, 8)).c_str(), (unsigned)Number(tail + 8, 4),
                FixedText(p + form_->ModulePath, 260).c_str());
+    }
+    return true;
+}
+
+std::string DumpReader::Place(uint64_t address) const
+{
+    for (const Module& module : modules_) {
+        if (address < module.Base || address - module.Base >= module.Size)
+            continue;
+        uint64_t offset = address - module.Base;
+        char text[48];
+        snprintf(text, sizeof text, "+0x%" PRIX64, offset);
+        std::string place = module.Name + text;
+        if (symbols_ != nullptr && module.Base == mainModule_) {
+            std::string function = symbols_->FunctionAt(offset);
+            if (!function.empty())
+                place += " " + function;
+        }
+        return place;
+    }
+    return std::string();
+}
+
+// With the program's symbol map: the fault's addresses, then every word of the stack from
+// the stack pointer up that points into a function of the program (return addresses, most
+// of them: the calls that led to the fault, innermost first).
+bool DumpReader::CodeAddresses(uint64_t errorAddress)
+{
+    if (symbols_ == nullptr)
+        return true;
+    Bytes regs, exception, stack;
+    if (!Entry(".regs", &regs) || !Entry(".exceptinfo", &exception) || !Entry(".stack", &stack))
+        return false;
+    size_t pointer = form_->Pointer;
+    uint64_t instruction = Number(regs.data() + (form_ == &kI386 ? 184 : 248), pointer);
+    uint64_t exceptionAddress = Number(exception.data() + form_->ExceptionAddress, pointer);
+    printf("  code addresses (module+offset function+offset):\n");
+    struct Named {
+        const char* Label;
+        uint64_t Address;
+    } named[] = {{form_ == &kI386 ? "EIP" : "RIP", instruction},
+                 {"exception", exceptionAddress},
+                 {"error", errorAddress}};
+    for (const Named& item : named) {
+        std::string place = Place(item.Address);
+        printf("    %-18s %s %s\n", item.Label, Hex(item.Address, pointer).c_str(),
+               place.empty() ? "(in no module)" : place.c_str());
+    }
+    Cursor region(stack);
+    uint64_t base = region.Take(pointer, 0), size = region.Take(pointer, 0);
+    const uint8_t* words = region.Take((size_t)size);
+    if (words == nullptr || stackPointer_ < base || stackPointer_ - base >= size)
+        return true; // the fault's stack is not the one the dump holds
+    for (uint64_t at = (stackPointer_ - base) & ~(uint64_t)(pointer - 1); at + pointer <= size;
+         at += pointer) {
+        uint64_t value = Number(words + at, pointer);
+        std::string place = Place(value);
+        if (place.find(' ') == std::string::npos)
+            continue; // not in a function of the program
+        char label[32];
+        snprintf(label, sizeof label, "stack %s", Hex(base + at, pointer).c_str());
+        printf("    %-18s %s %s\n", label, Hex(value, pointer).c_str(), place.c_str());
     }
     return true;
 }
@@ -486,7 +572,7 @@ int DumpReader::Run()
     bool ok = ChooseForm() && UserEntries() && Registers() && Exception(&errorAddress)
         && Code(errorAddress) && ModuleData(".maindata")
         && (reader_.Find(".curmoddata") == nullptr || ModuleData(".curmoddata"))
-        && StackEntry() && Processes() && Modules();
+        && StackEntry() && Processes() && Modules() && CodeAddresses(errorAddress);
     if (ok)
         return ExitDone;
     fprintf(stderr, "norpack: %s: damaged debug dump: %s\n", name_, problem_.c_str());
@@ -500,7 +586,16 @@ bool IsDebugDump(ResourceFileReader& reader)
     return reader.Find(".regs") != nullptr && reader.Find(".exceptinfo") != nullptr;
 }
 
-int DumpDebugDump(Stream& stream, ResourceFileReader& reader, const char* name)
+int DumpDebugDump(Stream& stream, ResourceFileReader& reader, const char* name,
+                  const char* symbolMapPath)
 {
-    return DumpReader(stream, reader, name).Run();
+    SymbolMap symbols;
+    if (symbolMapPath != nullptr) {
+        std::string problem;
+        if (!symbols.Load(symbolMapPath, &problem)) {
+            fprintf(stderr, "norpack: %s\n", PrintableText(problem).c_str());
+            return ExitFailed;
+        }
+    }
+    return DumpReader(stream, reader, name, symbolMapPath != nullptr ? &symbols : nullptr).Run();
 }

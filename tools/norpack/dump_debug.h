@@ -11,6 +11,9 @@ class Stream;
 // Whether the resource file is a debug dump: it has the register and exception entries.
 bool IsDebugDump(ResourceFileReader& reader);
 
-// After the index of the resource file: its entries decoded. Exit codes of commands.h:
-// 1 with a message naming name and what is wrong for a damaged dump.
-int DumpDebugDump(Stream& stream, ResourceFileReader& reader, const char* name);
+// After the index of the resource file: its entries decoded. With the symbol map of the
+// program that wrote the dump (symbol_map.h; null for none), then each code address of the
+// fault and of its stack as module+offset and function+offset. Exit codes of commands.h:
+// 1 with a message naming name and what is wrong for a damaged dump or an unreadable map.
+int DumpDebugDump(Stream& stream, ResourceFileReader& reader, const char* name,
+                  const char* symbolMapPath);

@@ -18,7 +18,9 @@ static const char kUsage[] =
     "  dump NORVO.FIT|CHMSYSST.DAT [DIR]\n"
     "                          the snapshot's tree, sections and counts; DIR (C:\\WINDOWS\\)\n"
     "                          lists that directory's entries\n"
-    "  dump PTBUGn.PTD         a debug dump's entries, decoded\n"
+    "  dump PTBUGn.PTD [MAP]   a debug dump's entries, decoded; with the program's symbol\n"
+    "                          map (symbols/KOVRIN.map of the build) its code addresses\n"
+    "                          as functions\n"
     "ARCHIVE is SETUP.I01 or the folder that holds it.\n";
 
 int main(int argc, char** argv)

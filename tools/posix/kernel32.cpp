@@ -169,6 +169,11 @@ HANDLE GetProcessHeap()
     return &g_processHeap;
 }
 
+void Sleep(DWORD milliseconds)
+{
+    usleep((useconds_t)milliseconds * 1000);
+}
+
 HANDLE HeapCreate(DWORD, SIZE_T, SIZE_T)
 {
     return &g_privateHeap;

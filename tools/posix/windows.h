@@ -81,6 +81,13 @@ LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T size);
 BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block);
 LPVOID HeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T size);
 
+// The lock of engine/support/spin_lock.h.
+inline LONG InterlockedExchange(LONG volatile* target, LONG value)
+{
+    return __atomic_exchange_n(target, value, __ATOMIC_SEQ_CST);
+}
+void Sleep(DWORD milliseconds);
+
 [[noreturn]] void ExitProcess(UINT exitCode);
 
 // ---- Beyond the kit: what the engine's readers name --------------------------------------
