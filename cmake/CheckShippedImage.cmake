@@ -19,8 +19,8 @@ set(WINDOWS95_KERNEL32
   CreateProcessA CreateThread DeleteCriticalSection DeleteFileA DosDateTimeToFileTime
   EnterCriticalSection ExitProcess FileTimeToDosDateTime FileTimeToLocalFileTime FindClose
   FindFirstFileA FindNextFileA FindResourceA FreeLibrary FreeResource GetCommandLineA
-  GetCurrentProcess GetCurrentProcessId GetCurrentThread GetDiskFreeSpaceA GetDriveTypeA
-  GetExitCodeThread GetFileAttributesA GetFileSize GetFullPathNameA GetLastError
+  GetCurrentProcess GetCurrentProcessId GetCurrentThread GetCurrentThreadId GetDiskFreeSpaceA
+  GetDriveTypeA GetExitCodeThread GetFileAttributesA GetFileSize GetFullPathNameA GetLastError
   GetModuleFileNameA GetModuleHandleA GetProcAddress GetProcessHeap GetShortPathNameA GetStartupInfoA
   GetSystemDirectoryA GetSystemTime GetSystemTimeAsFileTime GetThreadContext GetTickCount
   GetVersionExA GetWindowsDirectoryA HeapAlloc HeapCreate HeapDestroy HeapFree HeapReAlloc
