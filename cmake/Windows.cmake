@@ -111,7 +111,9 @@ function(norvo_keep_symbols target)
             -DIMAGE=$<TARGET_FILE:${target}>
             -DMAP=${NORVO_SYMBOLS_DIR}/$<TARGET_FILE_BASE_NAME:${target}>.map
             -P ${CMAKE_SOURCE_DIR}/cmake/SymbolMap.cmake
-    COMMAND ${NORVO_OBJCOPY} --strip-all $<TARGET_FILE:${target}>
+    # objcopy would stamp the image with the time of the strip; the link wrote none.
+    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0
+            ${NORVO_OBJCOPY} --strip-all $<TARGET_FILE:${target}>
     VERBATIM)
 endfunction()
 
