@@ -36,8 +36,9 @@ set(WINDOWS95_USER32
   DrawIcon DrawTextA EnableMenuItem EnableWindow EndDialog EndPaint EnumThreadWindows
   ExitWindowsEx FillRect GetActiveWindow GetClassInfoA GetClassNameA GetClientRect GetDC
   GetDlgCtrlID GetDlgItem GetDlgItemTextA GetMessageA GetParent GetSysColor GetSystemMenu
-  GetSystemMetrics GetWindowLongA GetWindowRect GetWindowTextA InflateRect InvalidateRect
-  IsDialogMessageA IsDlgButtonChecked IsWindow IsWindowEnabled IsWindowVisible LoadBitmapA
+  GetSystemMetrics GetWindowLongA GetWindowRect GetWindowTextA GetWindowThreadProcessId
+  InflateRect InvalidateRect IsDialogMessageA IsDlgButtonChecked IsWindow IsWindowEnabled
+  IsWindowVisible LoadBitmapA
   LoadCursorA LoadIconA LoadStringA MapWindowPoints MessageBeep MessageBoxA MsgWaitForMultipleObjects PeekMessageA
   PostMessageA PostQuitMessage RegisterClassA ReleaseDC SendDlgItemMessageA SendMessageA
   SetCursor SetDlgItemTextA SetFocus SetRect SetWindowLongA SetWindowPos SetWindowTextA
