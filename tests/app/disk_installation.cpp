@@ -217,20 +217,14 @@ std::string DiskInstallation::PutOlderFile(const ArchivedFile& file)
 std::vector<std::string> DiskInstallation::ScratchFilesInTarget() const
 {
     std::vector<std::string> found;
-    WIN32_FIND_DATAA data;
-    HANDLE search = FindFirstFileA((target_ + "*.???").c_str(), &data);
-    if (search == INVALID_HANDLE_VALUE)
-        return found;
-    do {
-        std::string name = data.cFileName;
+    for (const std::string& name : FilesIn(target_)) {
         size_t dot = name.rfind('.');
         bool digits = dot != std::string::npos && name.size() - dot == 4;
         for (size_t i = dot + 1; digits && i < name.size(); i++)
             digits = name[i] >= '0' && name[i] <= '9';
         if (digits)
             found.push_back(name);
-    } while (FindNextFileA(search, &data));
-    FindClose(search);
+    }
     return found;
 }
 

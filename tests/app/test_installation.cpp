@@ -28,21 +28,6 @@
 
 namespace {
 
-std::vector<std::string> FileNames(const std::string& dir)
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA data;
-    HANDLE search = FindFirstFileA((dir + "*").c_str(), &data);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            names.push_back(data.cFileName);
-    } while (FindNextFileA(search, &data));
-    FindClose(search);
-    return names;
-}
-
 // A disk whose ReadMe cannot be read past its first 100000 bytes, as when the disk is taken
 // out or has a bad sector there.
 class FailingSource final : public FileStream {
@@ -122,7 +107,7 @@ TEST_F(Installation, ReadMeCopiedFromTheDiskUnderItsOwnName)
 
         InstallArchive archive;
         EXPECT_TRUE(CopyLooseFiles(archive));
-        EXPECT_EQ(FileNames(target_), c.copied);
+        EXPECT_EQ(FilesIn(target_), c.copied);
         for (const std::string& name : c.copied)
             EXPECT_EQ(ReadTextFile(target_ + name), "text of " + name + "\r\n");
     }
@@ -152,7 +137,7 @@ TEST_F(Installation, ReadMeReplacesAnOlderCopyAndAFolderOfItsNameDoesNot)
         InstallArchive archive;
         EXPECT_TRUE(CopyLooseFiles(archive));
         EXPECT_EQ(ReadTextFile(target_ + "README.TXT"), c.copy);
-        EXPECT_EQ(FileNames(target_), std::vector<std::string>{"README.TXT"});
+        EXPECT_EQ(FilesIn(target_), std::vector<std::string>{"README.TXT"});
     }
 }
 
@@ -177,9 +162,9 @@ TEST_F(Installation, AReadMeThatCannotBeReadWholeKeepsNothing)
         EXPECT_FALSE(CopyLooseFiles(archive));
         if (c.older != nullptr) {
             EXPECT_EQ(ReadTextFile(target_ + "README.TXT"), c.older);
-            EXPECT_EQ(FileNames(target_), std::vector<std::string>{"README.TXT"});
+            EXPECT_EQ(FilesIn(target_), std::vector<std::string>{"README.TXT"});
         } else {
-            EXPECT_TRUE(FileNames(target_).empty()) << "no part of the file, under any name";
+            EXPECT_TRUE(FilesIn(target_).empty()) << "no part of the file, under any name";
         }
     }
 }
@@ -213,7 +198,7 @@ TEST_F(Installation, SevenShortcutsInTheProductFolderAndTwoInStartup)
     const std::string startup = SpecialFolder(CSIDL_STARTUP);
     ASSERT_NE(startup, "");
     RemoveTree(programs);
-    std::vector<std::string> startupBefore = FileNames(startup);
+    std::vector<std::string> startupBefore = FilesIn(startup);
     // The installed files, as the shortcuts find them after the extraction.
     for (const char* file : {"norvo.exe", "nrvoagnt.exe", "hkeeper.exe", "rsckit.exe",
                              "hdlist.hlp", "norvo.hlp", "readme.txt"})
@@ -222,7 +207,7 @@ TEST_F(Installation, SevenShortcutsInTheProductFolderAndTwoInStartup)
     CreateProductShortcuts();
 
     ExpectProductShortcuts(target_);
-    EXPECT_EQ(FileNames(startup).size(), startupBefore.size() + 2);
+    EXPECT_EQ(FilesIn(startup).size(), startupBefore.size() + 2);
 
     RemoveProductShortcuts();
     CoUninitialize();
@@ -349,6 +334,26 @@ LRESULT CALLBACK RecordProgressTitle(int code, WPARAM wParam, LPARAM lParam)
     return CallNextHookEx(g_titleHook, code, wParam, lParam);
 }
 
+// RunInstallation with every box but the progress window answered OK: its result, the boxes'
+// texts in boxes and the progress window's titles in g_titles.
+bool RunInstallationAnsweringBoxes(std::vector<std::string>* boxes)
+{
+    g_titles.clear();
+    g_titleHook = SetWindowsHookExA(WH_CALLWNDPROC, RecordProgressTitle, nullptr, GetCurrentThreadId());
+    bool installed;
+    {
+        DialogDriver driver([&](HWND box, int tick) {
+            if (tick != 0 || box == ProgressWindow)
+                return;
+            boxes->push_back(LookAtBox(box).text);
+            Click(box, IDOK);
+        });
+        installed = RunInstallation();
+    }
+    UnhookWindowsHookEx(g_titleHook);
+    return installed;
+}
+
 // The whole sequence over an archive without a title entry and without files, where the
 // change monitor's folder would have to be made below a file: the progress window names the
 // product "Unknown", the snapshot's failure is told after the folder's own message, and the
@@ -364,20 +369,8 @@ TEST_F(Installation, UntitledArchiveAndAFailedSnapshot)
     ASSERT_TRUE(WriteTextFile(scratch_.path() + "blocked", "a file"));
     ASSERT_TRUE(WriteProductString("ChangeMonitor", "Dir", (scratch_.path() + "blocked\\CHGMON").c_str()));
 
-    g_titles.clear();
-    g_titleHook = SetWindowsHookExA(WH_CALLWNDPROC, RecordProgressTitle, nullptr, GetCurrentThreadId());
     std::vector<std::string> boxes;
-    bool installed;
-    {
-        DialogDriver driver([&](HWND box, int tick) {
-            if (tick != 0 || box == ProgressWindow)
-                return;
-            boxes.push_back(LookAtBox(box).text);
-            Click(box, IDOK);
-        });
-        installed = RunInstallation();
-    }
-    UnhookWindowsHookEx(g_titleHook);
+    bool installed = RunInstallationAnsweringBoxes(&boxes);
     SetupArchive = nullptr;
     Free(archive);
     RemoveProductShortcuts();
@@ -405,20 +398,8 @@ TEST_F(Installation, AFailedReadMeStopsTheInstallationWithItsMessage)
     SetupArchive = archive;
     ASSERT_TRUE(WriteTextFile(disk_ + "README.TXT", std::string(200000, 'r')));
 
-    g_titles.clear();
-    g_titleHook = SetWindowsHookExA(WH_CALLWNDPROC, RecordProgressTitle, nullptr, GetCurrentThreadId());
     std::vector<std::string> boxes;
-    bool installed;
-    {
-        DialogDriver driver([&](HWND box, int tick) {
-            if (tick != 0 || box == ProgressWindow)
-                return;
-            boxes.push_back(LookAtBox(box).text);
-            Click(box, IDOK);
-        });
-        installed = RunInstallation();
-    }
-    UnhookWindowsHookEx(g_titleHook);
+    bool installed = RunInstallationAnsweringBoxes(&boxes);
     SetupArchive = nullptr;
     Free(archive);
     std::string uninstall = ReadValue(UninstallKey, "DisplayName");
@@ -432,7 +413,7 @@ TEST_F(Installation, AFailedReadMeStopsTheInstallationWithItsMessage)
     EXPECT_EQ(boxes, std::vector<std::string>{"Errors occurs. Installation aborted."});
     EXPECT_TRUE(g_titles.empty()) << "no progress window";
     EXPECT_EQ(uninstall, "<no key>");
-    EXPECT_TRUE(FileNames(target_).empty());
+    EXPECT_TRUE(FilesIn(target_).empty());
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "testbed.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 std::string TestProgramDir()
@@ -104,6 +106,22 @@ std::string ReadTextFile(const std::string& path)
         text.append(buffer, read);
     CloseHandle(file);
     return text;
+}
+
+std::vector<std::string> FilesIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA((dir + "*").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(data.cFileName);
+    } while (FindNextFileA(search, &data));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 DWORD RunProgram(const std::string& program, const std::string& arguments, DWORD timeoutMs)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 #include <windows.h>
 
 // The folder of the running test program, ending in a backslash, in a form the program can
@@ -29,6 +30,8 @@ bool CreateDirectoryTree(const std::string& dir);
 bool CopyFixture(const char* fixtureName, const std::string& destination);
 bool WriteTextFile(const std::string& path, const std::string& text);
 std::string ReadTextFile(const std::string& path);
+// The names of the files directly in dir (ending in a backslash), sorted.
+std::vector<std::string> FilesIn(const std::string& dir);
 
 // Starts program in its own folder with the given arguments and waits for it; its exit code, or ~0u when it
 // could not be started or did not end within timeoutMs (it is then terminated).

@@ -73,8 +73,6 @@ bool TruncateFile(const std::string& path, int64_t size);
 // it cannot be read.
 uint32_t DosTimeOfFile(const std::string& path);
 
-// The names of the files directly in dir (ending in a backslash), sorted.
-std::vector<std::string> FilesIn(const std::string& dir);
 // Removes the files directly in dir (ending in a backslash: a folder or a drive root "A:\\").
 void RemoveFilesIn(const std::string& root);
 // Copies volume `volume` ("SETUP.I02") of the test archive to destination.
