@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "../tests/archive/reference_parse.h"
-#include "archive/block_codec.h"
+#include "../tests/formats/codec/reference_parse.h"
+#include "formats/codec/block_codec.h"
 #include "unchecked_decoder.h"
 
 namespace {

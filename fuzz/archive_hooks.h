@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "archive/install/install_archive.h"
+#include "extraction/install_archive.h"
 
 // answers: bit k + 1 says OK (or Retry) to the k-th message, for k below 7; later ones get
 // Cancel. cancelAfter: Cancel once that many chunks are read; 0 never.

@@ -1,11 +1,11 @@
 // What the change records do to a system (Update and Apply of each kind, and the fresh
 // readings of a folder or a key): a host has no such system, and loading, storing, Kinds and
 // Purge never call them, so reaching one of these is a fault of the target. The real
-// operations are in engine/snapshot/changes/change_records_{files,ini,registry}.cpp.
+// operations are in engine/changes/change_records_{files,ini,registry}.cpp.
 
 #include <stdlib.h>
 
-#include "snapshot/changes/change_records.h"
+#include "changes/change_records.h"
 
 void FileRecord::Update(ChangeUpdateContext*) { abort(); }
 void FileRecord::Apply(ChangeContext&) { abort(); }

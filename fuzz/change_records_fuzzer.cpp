@@ -9,9 +9,9 @@
 
 #include <string>
 
+#include "changes/change_records.h"
 #include "fuzz_support.h"
 #include "objects/memory_stream.h"
-#include "snapshot/changes/change_records.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "archive/block_codec.h"
-#include "tests/archive/reference_decoder.h"
+#include "formats/codec/block_codec.h"
+#include "tests/formats/codec/reference_decoder.h"
 
 static void Check(const uint8_t* block, size_t size)
 {

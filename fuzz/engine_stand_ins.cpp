@@ -6,10 +6,10 @@
 
 #include <stdlib.h>
 
-#include "app/settings/setup_dirs.h"
 #include "resources/resource_ids.h"
-#include "support/strings.h"
 #include "support/files.h"
+#include "support/strings.h"
+#include "system/setup_dirs.h"
 #include "ui/messages.h"
 #include "ui/progress.h"
 #include "ui/texts.h"

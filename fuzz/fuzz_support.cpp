@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "snapshot/changes/change_records.h"
+#include "changes/change_records.h"
 #include "snapshot/file_table.h"
 #include "snapshot/registry_copy.h"
 #include "support/runtime.h"

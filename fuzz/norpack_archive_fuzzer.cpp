@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_format.h"
 #include "archive_hooks.h"
 #include "commands.h"
 #include "entry_names.h"
+#include "formats/archive/archive_format.h"
 #include "fuzz_support.h"
 
 namespace {

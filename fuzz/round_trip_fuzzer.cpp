@@ -11,8 +11,8 @@
 
 #include <vector>
 
-#include "archive/block_codec.h"
-#include "tests/archive/reference_parse.h"
+#include "formats/codec/block_codec.h"
+#include "tests/formats/codec/reference_parse.h"
 
 typedef std::vector<uint8_t> Bytes;
 

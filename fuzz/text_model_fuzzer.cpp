@@ -8,11 +8,11 @@
 
 #include <string>
 
+#include "formats/inifile/text_file_model.h"
 #include "fuzz_support.h"
 #include "objects/file_stream.h"
 #include "objects/memory_stream.h"
 #include "objects/text_reader.h"
-#include "snapshot/inifiles/text_file_model.h"
 
 namespace {
 

@@ -30,10 +30,10 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/setup_dirs.h"
-#include "archive/block_codec.h"
-#include "archive/install/install_archive.h"
-#include "archive/install/placement.h"
+#include "extraction/install_archive.h"
+#include "extraction/placement.h"
+#include "formats/codec/block_codec.h"
+#include "system/setup_dirs.h"
 #include "ui/controls.h"
 #include "ui/progress.h"
 #include "wine_clock.h"

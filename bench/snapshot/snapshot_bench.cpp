@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/setup_dirs.h"
 #include "objects/buffered_stream.h"
 #include "snapshot/file_table.h"
 #include "snapshot/registry_copy.h"
 #include "snapshot/scanner.h"
 #include "support/strings.h"
+#include "system/setup_dirs.h"
 #include "wine_clock.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <prsht.h>
 #include <shellapi.h>
 
-#include "app/settings/settings.h"
 #include "background_window.h"
 #include "resources/resource_ids.h"
 #include "support/strings.h"
+#include "system/settings.h"
 #include "ui/messages.h"
 #include "ui/texts.h"
 #include "wizard_pages.h"

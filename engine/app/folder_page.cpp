@@ -5,16 +5,16 @@
 
 #include <prsht.h>
 
-#include "app/settings/settings.h"
-#include "archive/install/install_archive.h"
-#include "archive/install/placement.h"
 #include "background_window.h"
 #include "engine_main.h"
+#include "extraction/install_archive.h"
+#include "extraction/placement.h"
 #include "installation.h"
 #include "resources/resource_ids.h"
 #include "shell_links.h"
 #include "support/files.h"
 #include "support/strings.h"
+#include "system/settings.h"
 #include "ui/kit.h"
 #include "ui/messages.h"
 #include "wizard_pages.h"

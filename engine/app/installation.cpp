@@ -6,17 +6,17 @@
 
 #include <shlobj.h>
 
-#include "app/settings/settings.h"
-#include "app/settings/setup_dirs.h"
-#include "archive/install/install_archive.h"
-#include "archive/install/placement.h"
 #include "engine_main.h"
+#include "extraction/install_archive.h"
+#include "extraction/placement.h"
 #include "objects/file_stream.h"
 #include "resources/resource_ids.h"
 #include "shell_links.h"
 #include "snapshot/state_store.h"
 #include "support/files.h"
 #include "support/strings.h"
+#include "system/settings.h"
+#include "system/setup_dirs.h"
 #include "ui/kit.h"
 #include "ui/messages.h"
 #include "ui/progress.h"

@@ -8,15 +8,15 @@
 #include <commctrl.h>
 #include <objbase.h>
 
-#include "app/settings/settings.h"
-#include "app/settings/setup_dirs.h"
-#include "archive/install/install_archive.h"
 #include "background_window.h"
 #include "crash/crash_handler.h"
 #include "crash/toolhelp.h"
+#include "extraction/install_archive.h"
 #include "resources/resource_ids.h"
 #include "snapshot/state_store.h"
 #include "support/strings.h"
+#include "system/settings.h"
+#include "system/setup_dirs.h"
 #include "ui/controls.h"
 #include "ui/kit.h"
 #include "ui/messages.h"

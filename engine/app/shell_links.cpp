@@ -6,10 +6,10 @@
 #include <objbase.h>
 #include <shlobj.h>
 
-#include "app/settings/settings.h"
 #include "support/files.h"
 #include "support/paths.h"
 #include "support/strings.h"
+#include "system/settings.h"
 #include "ui/messages.h"
 
 namespace {

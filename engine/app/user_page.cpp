@@ -5,10 +5,10 @@
 
 #include <prsht.h>
 
-#include "app/settings/settings.h"
 #include "background_window.h"
 #include "resources/resource_ids.h"
 #include "support/strings.h"
+#include "system/settings.h"
 #include "ui/messages.h"
 #include "wizard_pages.h"
 

@@ -1,7 +1,7 @@
 // INI trees of change records: sections (224) and their lines (223), on a TextFileModel.
 
 #include "change_record_reports.h"
-#include "snapshot/inifiles/text_file_model.h"
+#include "formats/inifile/text_file_model.h"
 #include "support/strings.h"
 
 static bool IsNamed(const IniSection* section)

@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "archive/block_codec.h"
+#include "formats/codec/block_codec.h"
 #include "objects/file_stream.h"
 #include "objects/resource_format.h"
 #include "resources/resource_ids.h"

@@ -7,7 +7,7 @@
 #include <stdint.h>
 #include <windows.h>
 
-#include "archive/archive_directory.h"
+#include "formats/archive/archive_directory.h"
 #include "support/paths.h"
 #include "ui/texts.h"
 

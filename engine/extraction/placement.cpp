@@ -5,14 +5,14 @@
 
 #include <string.h>
 
-#include "app/settings/settings.h"
-#include "app/settings/setup_dirs.h"
 #include "objects/file_stream.h"
 #include "resources/resource_ids.h"
-#include "snapshot/inifiles/text_file_model.h"
 #include "support/files.h"
 #include "support/strings.h"
 #include "support/versions.h"
+#include "system/settings.h"
+#include "system/setup_dirs.h"
+#include "system/windows_ini.h"
 #include "ui/messages.h"
 
 namespace {

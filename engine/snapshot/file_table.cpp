@@ -4,12 +4,12 @@
 
 #include <string.h>
 
-#include "app/settings/setup_dirs.h"
 #include "objects/buffered_stream.h"
 #include "objects/resource_format.h"
 #include "support/files.h"
 #include "support/memory.h"
 #include "support/strings.h"
+#include "system/setup_dirs.h"
 
 char FileInfoTablePath[MaxPath];
 uint8_t FileInfoTableUseCount;

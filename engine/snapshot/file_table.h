@@ -25,7 +25,7 @@
 #include <stdint.h>
 #include <windows.h>
 
-#include "file_table_format.h"
+#include "formats/filetable/file_table_format.h"
 #include "objects/collection.h"
 #include "support/paths.h"
 

@@ -1,6 +1,6 @@
 // Adding lines to an INI file of the Windows directory (wininit.ini's [Rename] section).
 
-#include "text_file_model.h"
+#include "windows_ini.h"
 
 #include <windows.h>
 

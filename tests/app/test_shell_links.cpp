@@ -9,10 +9,10 @@
 
 #include <string>
 
-#include "app/settings/settings.h"
 #include "app/shell_links.h"
 #include "dialog_driver.h"
 #include "resources/resource_ids.h"
+#include "system/settings.h"
 #include "testbed.h"
 
 namespace {

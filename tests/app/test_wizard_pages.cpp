@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "app/engine_main.h"
-#include "app/settings/settings.h"
 #include "app/wizard_pages.h"
-#include "archive/install/install_archive.h"
 #include "dialog_driver.h"
+#include "extraction/install_archive.h"
 #include "resources/resource_ids.h"
 #include "support/strings.h"
+#include "system/settings.h"
 #include "testbed.h"
 #include "ui/kit.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "changes/backup_area.h"
 #include "kit_helpers.h"
-#include "snapshot/changes/backup_area.h"
 #include "snapshot_testing.h"
 #include "support/strings.h"
 #include "testbed.h"

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "changes/change_records.h"
 #include "dialog_driver.h"
+#include "formats/inifile/text_file_model.h"
 #include "kit_helpers.h"
 #include "objects/stream.h"
 #include "objects/text_reader.h"
-#include "snapshot/changes/change_records.h"
-#include "snapshot/inifiles/text_file_model.h"
 #include "snapshot_testing.h"
 #include "support/memory.h"
 #include "testbed.h"

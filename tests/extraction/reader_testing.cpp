@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <string.h>
 
-#include "testbed.h"
+#include "formats/archive/archive_format.h"
 #include "objects/file_stream.h"
-#include "archive/archive_format.h"
+#include "testbed.h"
 #include "ui/texts.h"
 
 int ScriptedArchive::Message(UINT id, const MessageArg* arguments, UINT flags)

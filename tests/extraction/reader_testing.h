@@ -9,7 +9,7 @@
 #include <vector>
 #include <windows.h>
 
-#include "archive/install/install_archive.h"
+#include "extraction/install_archive.h"
 
 // A message the archive showed: its id, the text as the user would read it (a file message:
 // the file's name), the box's flags.

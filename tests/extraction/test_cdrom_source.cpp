@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/setup_dirs.h"
-#include "archive/install/placement.h"
 #include "dialog_driver.h"
+#include "extraction/placement.h"
 #include "reader_testing.h"
 #include "resources/resource_ids.h"
+#include "system/setup_dirs.h"
 #include "testbed.h"
 #include "ui/controls.h"
 #include "ui/progress.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/install/placement.h"
+#include "extraction/placement.h"
 #include "reader_testing.h"
 #include "resources/resource_ids.h"
 #include "support/files.h"

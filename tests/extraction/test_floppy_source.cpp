@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/setup_dirs.h"
-#include "archive/install/placement.h"
 #include "dialog_driver.h"
+#include "extraction/placement.h"
 #include "reader_testing.h"
+#include "system/setup_dirs.h"
 #include "testbed.h"
 #include "ui_fixtures.h"
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "objects/file_stream.h"
 #include "reader_testing.h"
 #include "testbed.h"
-#include "objects/file_stream.h"
 #include "ui/texts.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <string.h>
 #include <time.h>
 
-#include "archive/archive_format.h"
 #include "commands.h"
 #include "dos_time.h"
 #include "entry_names.h"
+#include "formats/archive/archive_format.h"
 #include "manifest.h"
 #include "message_texts.h"
 #include "pe_image.h"

@@ -2,11 +2,11 @@
 
 #include "scan_fixture.h"
 
-#include "app/settings/settings.h"
-#include "app/settings/setup_dirs.h"
 #include "snapshot/file_table.h"
 #include "snapshot_testing.h"
 #include "support/strings.h"
+#include "system/settings.h"
+#include "system/setup_dirs.h"
 #include "ui_fixtures.h"
 
 void ScanTest::SetUp()

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/setup_dirs.h"
 #include "kit_helpers.h"
 #include "objects/stream.h"
 #include "snapshot/file_table.h"
 #include "snapshot_testing.h"
 #include "support/memory.h"
 #include "support/strings.h"
+#include "system/setup_dirs.h"
 #include "testbed.h"
 
 namespace {

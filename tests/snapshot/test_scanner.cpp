@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/setup_dirs.h"
 #include "box_recorder.h"
 #include "dialog_driver.h"
 #include "kit_helpers.h"
@@ -20,6 +19,7 @@
 #include "snapshot/scanner.h"
 #include "snapshot_testing.h"
 #include "support/strings.h"
+#include "system/setup_dirs.h"
 #include "testbed.h"
 #include "ui_fixtures.h"
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/setup_dirs.h"
 #include "box_recorder.h"
 #include "dialog_driver.h"
 #include "resources/resource_ids.h"
@@ -18,6 +17,7 @@
 #include "snapshot/state_store.h"
 #include "snapshot_testing.h"
 #include "support/strings.h"
+#include "system/setup_dirs.h"
 #include "ui/kit.h"
 #include "ui/messages.h"
 #include "ui/progress.h"

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/settings.h"
 #include "box_recorder.h"
 #include "kit_helpers.h"
 #include "objects/buffered_stream.h"
@@ -20,6 +19,7 @@
 #include "snapshot/snapshot_worker.h"
 #include "snapshot/state_store.h"
 #include "snapshot_testing.h"
+#include "system/settings.h"
 
 namespace {
 

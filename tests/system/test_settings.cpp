@@ -8,10 +8,10 @@
 #include <string.h>
 #include <string>
 
-#include "app/settings/settings.h"
-#include "app/settings/setup_dirs.h"
 #include "dialog_driver.h"
 #include "support/strings.h"
+#include "system/settings.h"
+#include "system/setup_dirs.h"
 #include "testbed.h"
 #include "ui_fixtures.h"
 

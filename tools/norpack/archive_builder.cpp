@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "archive/archive_directory.h"
+#include "formats/archive/archive_directory.h"
 #include "host_files.h"
 #include "message_texts.h"
 #include "objects/file_stream.h"

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "archive/block_codec.h"
+#include "formats/codec/block_codec.h"
 #include "manifest.h"
 
 struct BuildOptions {

@@ -5,9 +5,9 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "archive/block_codec.h"
 #include "dos_time.h"
 #include "entry_names.h"
+#include "formats/codec/block_codec.h"
 #include "host_files.h"
 #include "message_texts.h"
 #include "objects/file_stream.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_directory.h"
+#include "formats/archive/archive_directory.h"
 #include "volume_frame.h"
 
 class FileStream;

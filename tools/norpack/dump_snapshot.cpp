@@ -10,10 +10,10 @@
 #include <utility>
 
 #include "commands.h"
+#include "formats/filetable/file_table_format.h"
 #include "message_texts.h"
 #include "objects/resource_file_reader.h"
 #include "objects/stream.h"
-#include "snapshot/file_table_format.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "archive/archive_format.h"
+#include "formats/archive/archive_format.h"
 #include "host_files.h"
 
 static bool IsSeparator(char c)

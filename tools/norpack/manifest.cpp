@@ -5,8 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "archive/archive_directory.h"
 #include "entry_names.h"
+#include "formats/archive/archive_directory.h"
 #include "host_files.h"
 #include "message_texts.h"
 #include "objects/file_stream.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "archive/archive_format.h"
+#include "formats/archive/archive_format.h"
 
 class Stream;
 

@@ -91,7 +91,3 @@ bool AddIniLinesToStream(TextReader& file, bool readFirst, const char* section,
                          const IniLine* lines, int count);
 bool AddIniLineToFile(const char* path, bool fileExists, const char* section, const char* key,
                       const char* value);
-// The same for fileName in the Windows directory, e.g. ("Rename", "NUL", "C:\X.TMP",
-// "wininit.ini"). Show no message.
-bool AddIniLines(const char* section, const IniLine* lines, int count, const char* fileName);
-bool AddIniLine(const char* section, const char* key, const char* value, const char* fileName);

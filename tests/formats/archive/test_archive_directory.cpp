@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "archive/archive_directory.h"
+#include "formats/archive/archive_directory.h"
 #include "kit_helpers.h"
 #include "support/strings.h"
 

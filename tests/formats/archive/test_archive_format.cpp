@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_format.h"
+#include "formats/archive/archive_format.h"
 
 TEST(ArchiveFormat, VolumeFileNames)
 {

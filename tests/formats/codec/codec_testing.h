@@ -10,7 +10,7 @@
 
 #include <windows.h>
 
-#include "archive/block_codec.h"
+#include "formats/codec/block_codec.h"
 
 typedef std::vector<uint8_t> Bytes;
 

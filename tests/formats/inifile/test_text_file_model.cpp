@@ -1,6 +1,6 @@
 // The text and INI file model against real files: what a rewrite keeps of a user's file,
 // where an added line goes, and how sections are found and made. Builds for Windows (under
-// Wine, with AddIniLine in the Windows directory) and natively under the sanitizers.
+// Wine) and natively under the sanitizers.
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/inifile/text_file_model.h"
 #include "objects/text_reader.h"
-#include "snapshot/inifiles/text_file_model.h"
 #include "support/strings.h"
 #include "testbed.h"
 
@@ -482,26 +482,3 @@ TEST(TextFileModel, EffectiveLineCountAndInsertion)
     EXPECT_EQ(Describe(model), "[Rename] A=1|NUL=C:\\X.TMP|_|_ / [Other] K=");
 }
 
-#ifdef _WIN32
-// AddIniLine on a file of the Windows directory of its own (wininit.ini belongs to the
-// placement's tests).
-TEST(TextFileModel, AddIniLineInTheWindowsDirectory)
-{
-    char windows[MAX_PATH];
-    GetWindowsDirectoryA(windows, MAX_PATH);
-    std::string path = std::string(windows) + "\\NRVMODEL.INI";
-    DeleteFileA(path.c_str());
-
-    EXPECT_TRUE(AddIniLine("Rename", "NUL", "C:\\X.TMP", "NRVMODEL.INI"));
-    EXPECT_EQ(ReadTextFile(path), "[Rename]\r\nNUL=C:\\X.TMP\r\n\r\n");
-    ASSERT_TRUE(WriteTextFile(path, "[boot]\r\nshell=x\r\n[Rename]\r\nA=B\r\n\r\n\r\n"));
-    EXPECT_TRUE(AddIniLine("Rename", "C:\\A.DLL", "C:\\X.TMP", "NRVMODEL.INI"));
-    EXPECT_EQ(ReadTextFile(path),
-              "[boot]\r\nshell=x\r\n\r\n[Rename]\r\nA=B\r\nC:\\A.DLL=C:\\X.TMP\r\n\r\n");
-    DeleteFileA(path.c_str());
-
-    std::string longName(MAX_PATH, 'N');
-    EXPECT_FALSE(AddIniLine("Rename", "NUL", "C:\\X.TMP", longName.c_str()));
-    EXPECT_FALSE(AddIniLine("Rename", "NUL", "C:\\X.TMP", "NOFOLDER\\NRVMODEL.INI"));
-}
-#endif
