@@ -110,6 +110,8 @@ TEST(Screenshots, ProgressWindowAt42Percent)
         PumpMessages(ProgressWindow, false);
         Sleep(20);
     }
+    // Painted before the picture is taken, however long a loaded machine takes to get there.
+    RedrawWindow(ProgressWindow, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     HWND bar = GetDlgItem(ProgressWindow, IDC_PROGRESS_BAR);
     EXPECT_EQ(SendMessageA(bar, UM_GETVALUE, 0, 0), 42);
     Shot shot = SaveWindow(ProgressWindow, "progress-42.bmp");
