@@ -15,12 +15,11 @@
 
 namespace {
 
-// Kinds and the value texts of every record of the tree; the depth stays within the limit
-// that reading keeps.
+// Kinds and the value texts of every record of the tree; the composites nest no deeper than
+// reading allows. depth: the composites the list lies in, as reading counts them (the list
+// of the deepest composite allowed lies at MaxChangeDepth).
 void Walk(ChangeList& list, int depth)
 {
-    if (depth > MaxChangeDepth)
-        abort();
     for (ChangeRecord* record = list.First(); record != nullptr; record = list.After(record)) {
         int kinds = record->Kinds();
         if (kinds < 0 || kinds > (ChangeCreates | ChangeRemoves))
@@ -31,8 +30,11 @@ void Walk(ChangeList& list, int depth)
             if (strlen(value->ValueText(text)) > MaxValueText)
                 abort();
         }
-        if (CompositeRecord* composite = dynamic_cast<CompositeRecord*>(record))
+        if (CompositeRecord* composite = dynamic_cast<CompositeRecord*>(record)) {
+            if (depth + 1 > MaxChangeDepth)
+                abort();
             Walk(composite->Children, depth + 1);
+        }
     }
 }
 
@@ -56,12 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (written.Status != StreamOk || again.Status != StreamOk
         || again.Position != written.Data.size() || rewritten.Data != written.Data)
         abort();
-    Walk(list, 1);
+    Walk(list, 0);
     for (ChangeRecord* record = list.First(); record != nullptr;) {
         ChangeRecord* next = list.After(record);
         record->Purge();
         record = next;
     }
-    Walk(list, 1);
+    Walk(list, 0);
     return 0;
 }
