@@ -10,7 +10,7 @@
 #include "ui/controls.h"
 #include "ui/dib.h"
 #include "ui/kit.h"
-#include "ui/messages.h"
+#include "ui/pump.h"
 #include "ui/progress.h"
 #include "ui/texts.h"
 

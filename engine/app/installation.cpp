@@ -15,10 +15,11 @@
 #include "snapshot/state_store.h"
 #include "support/files.h"
 #include "support/strings.h"
-#include "system/settings.h"
-#include "system/setup_dirs.h"
+#include "system/product_key.h"
+#include "system/setup_state.h"
+#include "ui/messagebox.h"
+#include "ui/texts.h"
 #include "ui/kit.h"
-#include "ui/messages.h"
 #include "ui/progress.h"
 
 InstallArchive* SetupArchive = nullptr;

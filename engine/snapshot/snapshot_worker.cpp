@@ -6,7 +6,9 @@
 #include "resources/resource_ids.h"
 #include "scanner.h"
 #include "ui/kit.h"
-#include "ui/messages.h"
+#include "ui/messagebox.h"
+#include "ui/pump.h"
+#include "ui/texts.h"
 #include "ui/progress.h"
 
 SnapshotWorker* SnapshotWorker::Active;

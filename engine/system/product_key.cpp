@@ -1,22 +1,14 @@
-// The product key's values, the default installation folder and the well-known locations.
+// The product key's values, the stored settings and the default installation folder.
 
-#include "settings.h"
+#include "product_key.h"
 
+#include "machine_keys.h"
 #include "resources/resource_ids.h"
-#include "setup_dirs.h"
+#include "setup_state.h"
 #include "support/strings.h"
-#include "ui/messages.h"
-#include "ui/texts.h"
-
-char TargetDir[MaxPath];
-char UserName[MaxUserText];
-char UserCompany[MaxUserText];
 
 static const char kProductKey[] = "Software\\Ostrand\\Norvo\\Version 1.0";
 static const char kWindowsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion";
-static const char kWindowsSetupKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup";
-static const char kChangeMonitorSubkey[] = "ChangeMonitor";
-static const char kChangeMonitorValue[] = "Dir";
 
 // The product key's path with the subkey, if any. False when it would not fit.
 static bool ProductKeyPath(const char* subkey, char* path)
@@ -28,34 +20,6 @@ static bool ProductKeyPath(const char* subkey, char* path)
         return false;
     StrAppend(StrAppend(path, "\\"), subkey);
     return true;
-}
-
-// RegQueryValueEx into buffer, true only for a value that arrived whole and terminated:
-// a stored string need not carry its terminator, and one that fills the buffer exactly
-// would otherwise be left unterminated.
-static bool QueryString(HKEY key, const char* valueName, DWORD size, char* buffer)
-{
-    DWORD length = size;
-    if (RegQueryValueExA(key, valueName, nullptr, nullptr, (BYTE*)buffer, &length)
-        != ERROR_SUCCESS)
-        return false;
-    if (length < size) {
-        buffer[length] = 0;
-        return true;
-    }
-    return buffer[size - 1] == 0;
-}
-
-// One value of a key under HKEY_LOCAL_MACHINE, opened for reading and closed again.
-static bool ReadMachineString(const char* keyPath, const char* valueName, DWORD size,
-                              char* buffer)
-{
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return false;
-    bool found = QueryString(key, valueName, size, buffer);
-    RegCloseKey(key);
-    return found;
 }
 
 bool ReadProductString(const char* subkey, const char* valueName, const char* defaultValue,
@@ -118,98 +82,10 @@ char* DefaultTargetDir(char* path)
         AddBackslash(path);
         length = StrLength(path);
     }
-    LoadText(IDS_DEFAULT_SUBFOLDER, path + length, (int)(MaxPath - length));
+    // The program's own string table, as the kit reads it; there is always room for the
+    // terminator, and a missing string leaves the folder as it is.
+    char* rest = path + length;
+    rest[0] = 0;
+    LoadStringA(GetModuleHandleA(nullptr), IDS_DEFAULT_SUBFOLDER, rest, (int)(MaxPath - length));
     return path;
-}
-
-char BootDrive()
-{
-    char bootDir[MaxPath];
-    if (ReadMachineString(kWindowsSetupKey, "BootDir", sizeof(bootDir), bootDir))
-        return bootDir[0];
-    return 'C';
-}
-
-char* StartupFilePath(int kind, char* buffer)
-{
-    static const char* const kNames[] = {"CONFIG.SYS", "AUTOEXEC.BAT", "SYSTEM.INI", "WIN.INI"};
-    buffer[0] = 0;
-    if (kind < StartupConfigSys || kind > StartupWinIni)
-        return buffer;
-    if (kind <= StartupAutoexecBat) {
-        buffer[0] = BootDrive();
-        StrCopy(buffer + 1, ":\\");
-    } else {
-        StrCopyMax(buffer, WindowsDir, MaxPath - 1);
-    }
-    return StrAppendMax(buffer, kNames[kind], MaxPath - 1);
-}
-
-char* DriveRootOfPath(const char* path, char* root)
-{
-    StrCopyMax(root, path, MaxDriveRoot - 1);
-    if (root[0] == '\\' && root[1] == '\\') {
-        char* afterServer = StrFindChar(root + 2, '\\');
-        char* afterShare = afterServer != nullptr ? StrFindChar(afterServer + 1, '\\') : nullptr;
-        if (afterShare != nullptr)
-            *afterShare = 0;
-    } else if (StrLength(root) > 3) {
-        root[3] = 0;
-    }
-    return root;
-}
-
-UINT DriveTypeOfPath(const char* path)
-{
-    char root[MaxDriveRoot];
-    return GetDriveTypeA(DriveRootOfPath(path, root));
-}
-
-bool DirectoryExists(const char* path)
-{
-    size_t length = StrLength(path);
-    if (length <= 3)
-        return DriveTypeOfPath(path) > DRIVE_NO_ROOT_DIR;
-    if (length > MaxPath - 1)
-        return false; // a cut copy could name another, existing folder
-    char dir[MaxPath];
-    StrCopy(dir, path);
-    RemoveBackslash(dir);
-    WIN32_FIND_DATAA data;
-    HANDLE search = FindFirstFileA(dir, &data);
-    if (search == INVALID_HANDLE_VALUE)
-        return false;
-    FindClose(search);
-    return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-bool GetChangeMonitorDir(char* path)
-{
-    char fallback[MaxPath];
-    StrAppendMax(StrCopy(fallback, SourceDir), "CHGMON", sizeof fallback - 1);
-    ReadProductString(kChangeMonitorSubkey, kChangeMonitorValue, fallback, MaxPath, path);
-    size_t length = StrLength(path);
-    if (length > 0 && path[length - 1] == '\\')
-        return true;
-    if (length + 1 >= MaxPath)
-        return false;
-    AddBackslash(path);
-    return true;
-}
-
-bool EnsureChangeMonitorDir(char* path)
-{
-    char directory[MaxPath];
-    if (!GetChangeMonitorDir(directory))
-        return false;
-    if (!DirectoryExists(directory)) {
-        RemoveBackslash(directory);
-        if (CreateDirectoryPath(directory, false, true) != 1)
-            return false;
-        WriteProductString(kChangeMonitorSubkey, kChangeMonitorValue, directory);
-        AddBackslash(directory);
-    }
-    if (path != nullptr)
-        StrCopy(path, directory);
-    return true;
 }

@@ -11,7 +11,8 @@
 #include "resources/resource_ids.h"
 #include "testbed.h"
 #include "ui/controls.h"
-#include "ui/messages.h"
+#include "ui/messagebox.h"
+#include "ui/pump.h"
 #include "ui/progress.h"
 #include "ui_fixtures.h"
 
