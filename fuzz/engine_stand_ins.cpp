@@ -11,8 +11,8 @@
 #include "support/strings.h"
 #include "system/setup_state.h"
 #include "ui/messagebox.h"
-#include "ui/pump.h"
 #include "ui/progress.h"
+#include "ui/pump.h"
 #include "ui/texts.h"
 
 char SourceDir[MaxPath];

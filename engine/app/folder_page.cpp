@@ -17,9 +17,9 @@
 #include "system/drives.h"
 #include "system/setup_state.h"
 #include "ui/createdir.h"
+#include "ui/kit.h"
 #include "ui/messagebox.h"
 #include "ui/texts.h"
-#include "ui/kit.h"
 #include "wizard_pages.h"
 
 namespace {

@@ -17,10 +17,10 @@
 #include "support/strings.h"
 #include "system/product_key.h"
 #include "system/setup_state.h"
-#include "ui/messagebox.h"
-#include "ui/texts.h"
 #include "ui/kit.h"
+#include "ui/messagebox.h"
 #include "ui/progress.h"
+#include "ui/texts.h"
 
 InstallArchive* SetupArchive = nullptr;
 

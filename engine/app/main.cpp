@@ -17,9 +17,9 @@
 #include "support/strings.h"
 #include "system/product_key.h"
 #include "system/setup_state.h"
-#include "ui/messagebox.h"
 #include "ui/controls.h"
 #include "ui/kit.h"
+#include "ui/messagebox.h"
 #include "ui/texts.h"
 #include "wizard.h"
 

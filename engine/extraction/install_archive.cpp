@@ -11,9 +11,9 @@
 #include "support/memory.h"
 #include "support/strings.h"
 #include "ui/messagebox.h"
+#include "ui/progress.h"
 #include "ui/pump.h"
 #include "ui/texts.h"
-#include "ui/progress.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "support/strings.h"
 #include "support/versions.h"
 #include "system/setup_state.h"
-#include "ui/texts.h"
 #include "system/windows_ini.h"
+#include "ui/texts.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "scanner.h"
 #include "ui/kit.h"
 #include "ui/messagebox.h"
+#include "ui/progress.h"
 #include "ui/pump.h"
 #include "ui/texts.h"
-#include "ui/progress.h"
 
 SnapshotWorker* SnapshotWorker::Active;
 

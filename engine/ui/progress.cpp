@@ -200,11 +200,10 @@ static void SetCancelText(HWND window, const char* text)
 INT_PTR CALLBACK ProgressDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_INITDIALOG: {
+    case WM_INITDIALOG:
         PlaceWindowBottomRight(window, 5);
         SendMessageA(window, WM_COMMAND, ProgressSetCancelText, 0);
         return TRUE;
-    }
     case WM_COMMAND:
         if (LOWORD(wParam) == ProgressSetCancelText) {
             SetCancelText(window, (const char*)lParam);

@@ -18,10 +18,10 @@
 #include "snapshot_testing.h"
 #include "support/strings.h"
 #include "system/setup_state.h"
-#include "ui/messagebox.h"
-#include "ui/texts.h"
 #include "ui/kit.h"
+#include "ui/messagebox.h"
 #include "ui/progress.h"
+#include "ui/texts.h"
 #include "ui_fixtures.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "dialog_driver.h"
 #include "resources/resource_ids.h"
 #include "ui/messagebox.h"
-#include "ui/texts.h"
 #include "ui/progress.h"
+#include "ui/texts.h"
 #include "ui_fixtures.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "testbed.h"
 #include "ui/controls.h"
 #include "ui/messagebox.h"
-#include "ui/pump.h"
 #include "ui/progress.h"
+#include "ui/pump.h"
 #include "ui_fixtures.h"
 
 namespace {
