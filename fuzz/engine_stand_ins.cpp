@@ -9,9 +9,10 @@
 #include "resources/resource_ids.h"
 #include "support/files.h"
 #include "support/strings.h"
-#include "system/setup_dirs.h"
-#include "ui/messages.h"
+#include "system/setup_state.h"
+#include "ui/messagebox.h"
 #include "ui/progress.h"
+#include "ui/pump.h"
 #include "ui/texts.h"
 
 char SourceDir[MaxPath];

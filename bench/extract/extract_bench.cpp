@@ -33,7 +33,7 @@
 #include "extraction/install_archive.h"
 #include "extraction/placement.h"
 #include "formats/codec/block_codec.h"
-#include "system/setup_dirs.h"
+#include "system/setup_state.h"
 #include "ui/controls.h"
 #include "ui/progress.h"
 #include "wine_clock.h"

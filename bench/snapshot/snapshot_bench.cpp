@@ -24,7 +24,7 @@
 #include "snapshot/registry_copy.h"
 #include "snapshot/scanner.h"
 #include "support/strings.h"
-#include "system/setup_dirs.h"
+#include "system/setup_state.h"
 #include "wine_clock.h"
 
 namespace {

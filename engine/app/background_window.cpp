@@ -10,8 +10,8 @@
 #include "ui/controls.h"
 #include "ui/dib.h"
 #include "ui/kit.h"
-#include "ui/messages.h"
 #include "ui/progress.h"
+#include "ui/pump.h"
 #include "ui/texts.h"
 
 char* AppTitle = nullptr;

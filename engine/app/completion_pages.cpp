@@ -9,8 +9,8 @@
 #include "background_window.h"
 #include "resources/resource_ids.h"
 #include "support/strings.h"
-#include "system/settings.h"
-#include "ui/messages.h"
+#include "system/setup_state.h"
+#include "ui/messagebox.h"
 #include "ui/texts.h"
 #include "wizard_pages.h"
 

@@ -14,9 +14,12 @@
 #include "shell_links.h"
 #include "support/files.h"
 #include "support/strings.h"
-#include "system/settings.h"
+#include "system/drives.h"
+#include "system/setup_state.h"
+#include "ui/createdir.h"
 #include "ui/kit.h"
-#include "ui/messages.h"
+#include "ui/messagebox.h"
+#include "ui/texts.h"
 #include "wizard_pages.h"
 
 namespace {

@@ -15,11 +15,12 @@
 #include "snapshot/state_store.h"
 #include "support/files.h"
 #include "support/strings.h"
-#include "system/settings.h"
-#include "system/setup_dirs.h"
+#include "system/product_key.h"
+#include "system/setup_state.h"
 #include "ui/kit.h"
-#include "ui/messages.h"
+#include "ui/messagebox.h"
 #include "ui/progress.h"
+#include "ui/texts.h"
 
 InstallArchive* SetupArchive = nullptr;
 

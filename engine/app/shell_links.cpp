@@ -9,8 +9,10 @@
 #include "support/files.h"
 #include "support/paths.h"
 #include "support/strings.h"
-#include "system/settings.h"
-#include "ui/messages.h"
+#include "system/drives.h"
+#include "system/setup_state.h"
+#include "ui/createdir.h"
+#include "ui/texts.h"
 
 namespace {
 

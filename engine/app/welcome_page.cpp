@@ -5,7 +5,7 @@
 #include <prsht.h>
 
 #include "background_window.h"
-#include "ui/messages.h"
+#include "ui/windowpos.h"
 #include "wizard_pages.h"
 
 INT_PTR CALLBACK WelcomePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)

@@ -3,7 +3,8 @@
 #include "change_record_reports.h"
 
 #include "support/strings.h"
-#include "ui/messages.h"
+#include "ui/messagebox.h"
+#include "ui/texts.h"
 
 static void AddReport(ChangeContext& context, uint8_t level, const char* text)
 {

@@ -10,8 +10,10 @@
 #include "resources/resource_ids.h"
 #include "support/memory.h"
 #include "support/strings.h"
-#include "ui/messages.h"
+#include "ui/messagebox.h"
 #include "ui/progress.h"
+#include "ui/pump.h"
+#include "ui/texts.h"
 
 namespace {
 

@@ -10,10 +10,9 @@
 #include "support/files.h"
 #include "support/strings.h"
 #include "support/versions.h"
-#include "system/settings.h"
-#include "system/setup_dirs.h"
+#include "system/setup_state.h"
 #include "system/windows_ini.h"
-#include "ui/messages.h"
+#include "ui/texts.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "support/files.h"
 #include "support/memory.h"
 #include "support/strings.h"
-#include "system/setup_dirs.h"
+#include "system/setup_state.h"
 
 char FileInfoTablePath[MaxPath];
 uint8_t FileInfoTableUseCount;

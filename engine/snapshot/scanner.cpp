@@ -9,7 +9,8 @@
 #include "support/files.h"
 #include "support/memory.h"
 #include "support/strings.h"
-#include "ui/messages.h"
+#include "ui/messagebox.h"
+#include "ui/texts.h"
 
 namespace {
 

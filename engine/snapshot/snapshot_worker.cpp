@@ -6,8 +6,10 @@
 #include "resources/resource_ids.h"
 #include "scanner.h"
 #include "ui/kit.h"
-#include "ui/messages.h"
+#include "ui/messagebox.h"
 #include "ui/progress.h"
+#include "ui/pump.h"
+#include "ui/texts.h"
 
 SnapshotWorker* SnapshotWorker::Active;
 

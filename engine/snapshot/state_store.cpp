@@ -11,12 +11,17 @@
 #include "snapshot_worker.h"
 #include "support/files.h"
 #include "support/strings.h"
-#include "system/settings.h"
-#include "system/setup_dirs.h"
+#include "system/change_monitor.h"
+#include "system/drives.h"
+#include "system/setup_state.h"
+#include "system/startup_files.h"
+#include "ui/createdir.h"
 #include "ui/kit.h"
-#include "ui/messages.h"
+#include "ui/messagebox.h"
 #include "ui/pathtext.h"
 #include "ui/progress.h"
+#include "ui/pump.h"
+#include "ui/texts.h"
 
 const char StateStoreFileName[] = "CHMSYSST.DAT";
 
@@ -222,6 +227,23 @@ bool WriteStateStore(SnapshotWorker& worker, HWND window, const char* monitorDir
         ShowStoreError(error, path, window);
         return false;
     }
+    return true;
+}
+
+bool EnsureChangeMonitorDir(char* path)
+{
+    char directory[MaxPath];
+    if (!GetChangeMonitorDir(directory))
+        return false;
+    if (!DirectoryExists(directory)) {
+        RemoveBackslash(directory);
+        if (CreateDirectoryPath(directory, false, true) != 1)
+            return false;
+        RecordChangeMonitorDir(directory);
+        AddBackslash(directory);
+    }
+    if (path != nullptr)
+        StrCopy(path, directory);
     return true;
 }
 

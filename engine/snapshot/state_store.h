@@ -47,6 +47,11 @@ extern const char StateStoreFileName[]; // "CHMSYSST.DAT"
 // succeeded, NORVO.FIT into directory. True when CHMSYSST.DAT was written completely.
 bool TakeSnapshot(const char* directory);
 
+// The change monitor's folder (system/change_monitor.h), created with its parents when
+// missing and then recorded in the product key; a folder that cannot be made is reported
+// in a box. path (MaxPath bytes) may be null. False when the folder cannot be had.
+bool EnsureChangeMonitorDir(char* path);
+
 // At program start: keeps the scan's status text loaded for the whole run; Done releases it.
 void StartSnapshotModule();
 void DoneSnapshotModule();

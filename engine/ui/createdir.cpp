@@ -1,7 +1,8 @@
 // Creating a directory path level by level, with the user's consent.
 
-#include "messages.h"
+#include "createdir.h"
 
+#include "messagebox.h"
 #include "resources/resource_ids.h"
 #include "support/files.h"
 #include "support/strings.h"

@@ -1,7 +1,7 @@
 // The program's message box: one of four templates, an icon of the program's own, and push
 // buttons made at run time in place of the template's placeholder button.
 
-#include "messages.h"
+#include "messagebox.h"
 
 #include "kit.h"
 #include "progress.h"

@@ -1,6 +1,6 @@
 // The message functions every part of the engine calls, over ShowMessageBox.
 
-#include "messages.h"
+#include "messagebox.h"
 
 #include "kit.h"
 #include "pathtext.h"

@@ -4,10 +4,13 @@
 #include "progress.h"
 
 #include "kit.h"
-#include "messages.h"
+#include "messagebox.h"
 #include "pathtext.h"
+#include "pump.h"
 #include "resources/resource_ids.h"
 #include "support/strings.h"
+#include "texts.h"
+#include "windowpos.h"
 
 HWND ProgressWindow = nullptr;
 bool CancelRequested = false;
@@ -197,15 +200,10 @@ static void SetCancelText(HWND window, const char* text)
 INT_PTR CALLBACK ProgressDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_INITDIALOG: {
-        RECT rect;
-        GetWindowRect(window, &rect);
-        int x = GetSystemMetrics(SM_CXSCREEN) - (rect.right - rect.left) - 5;
-        int y = GetSystemMetrics(SM_CYSCREEN) - (rect.bottom - rect.top) - 5;
-        SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
+    case WM_INITDIALOG:
+        PlaceWindowBottomRight(window, 5);
         SendMessageA(window, WM_COMMAND, ProgressSetCancelText, 0);
         return TRUE;
-    }
     case WM_COMMAND:
         if (LOWORD(wParam) == ProgressSetCancelText) {
             SetCancelText(window, (const char*)lParam);

@@ -1,6 +1,6 @@
-// The message pump of long work on the main thread, and centring a window.
+// The message pump of long work on the main thread.
 
-#include "messages.h"
+#include "pump.h"
 
 #include "kit.h"
 
@@ -68,13 +68,4 @@ bool WaitDispatching(HANDLE object, DWORD timeout, HWND dialog, const volatile b
     if (quit)
         PostMessageA(quitMessage.hwnd, WM_QUIT, quitMessage.wParam, quitMessage.lParam);
     return signalled;
-}
-
-void CenterWindow(HWND window)
-{
-    RECT rect;
-    GetWindowRect(window, &rect);
-    int x = (GetSystemMetrics(SM_CXSCREEN) - (rect.right - rect.left)) / 2;
-    int y = (GetSystemMetrics(SM_CYSCREEN) - (rect.bottom - rect.top)) / 2;
-    SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
 }

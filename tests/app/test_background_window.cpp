@@ -16,7 +16,6 @@
 #include "ui/controls.h"
 #include "ui/dib.h"
 #include "ui/kit.h"
-#include "ui/messages.h"
 #include "ui/progress.h"
 #include "ui/texts.h"
 #include "ui_fixtures.h"

@@ -12,7 +12,7 @@
 #include "app/shell_links.h"
 #include "dialog_driver.h"
 #include "resources/resource_ids.h"
-#include "system/settings.h"
+#include "system/setup_state.h"
 #include "testbed.h"
 
 namespace {

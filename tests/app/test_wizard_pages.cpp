@@ -17,7 +17,7 @@
 #include "extraction/install_archive.h"
 #include "resources/resource_ids.h"
 #include "support/strings.h"
-#include "system/settings.h"
+#include "system/setup_state.h"
 #include "testbed.h"
 #include "ui/kit.h"
 

@@ -11,7 +11,6 @@
 #include "extraction/placement.h"
 #include "reader_testing.h"
 #include "resources/resource_ids.h"
-#include "system/setup_dirs.h"
 #include "testbed.h"
 #include "ui/controls.h"
 #include "ui/progress.h"

@@ -10,7 +10,6 @@
 #include "dialog_driver.h"
 #include "extraction/placement.h"
 #include "reader_testing.h"
-#include "system/setup_dirs.h"
 #include "testbed.h"
 #include "ui_fixtures.h"
 

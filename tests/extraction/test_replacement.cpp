@@ -11,7 +11,7 @@
 #include "extraction/placement.h"
 #include "reader_testing.h"
 #include "resources/resource_ids.h"
-#include "system/setup_dirs.h"
+#include "system/setup_state.h"
 #include "testbed.h"
 
 namespace {

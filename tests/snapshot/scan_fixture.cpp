@@ -5,8 +5,9 @@
 #include "snapshot/file_table.h"
 #include "snapshot_testing.h"
 #include "support/strings.h"
-#include "system/settings.h"
-#include "system/setup_dirs.h"
+#include "system/product_key.h"
+#include "system/setup_state.h"
+#include "system/startup_files.h"
 #include "ui_fixtures.h"
 
 void ScanTest::SetUp()

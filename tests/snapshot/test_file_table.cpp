@@ -12,7 +12,7 @@
 #include "snapshot_testing.h"
 #include "support/memory.h"
 #include "support/strings.h"
-#include "system/setup_dirs.h"
+#include "system/setup_state.h"
 #include "testbed.h"
 
 namespace {

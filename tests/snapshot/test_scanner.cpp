@@ -19,7 +19,6 @@
 #include "snapshot/scanner.h"
 #include "snapshot_testing.h"
 #include "support/strings.h"
-#include "system/setup_dirs.h"
 #include "testbed.h"
 #include "ui_fixtures.h"
 

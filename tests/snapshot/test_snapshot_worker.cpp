@@ -17,10 +17,11 @@
 #include "snapshot/state_store.h"
 #include "snapshot_testing.h"
 #include "support/strings.h"
-#include "system/setup_dirs.h"
+#include "system/setup_state.h"
 #include "ui/kit.h"
-#include "ui/messages.h"
+#include "ui/messagebox.h"
 #include "ui/progress.h"
+#include "ui/texts.h"
 #include "ui_fixtures.h"
 
 namespace {

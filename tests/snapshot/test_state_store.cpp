@@ -1,5 +1,6 @@
 // The state store CHMSYSST.DAT written after a real scan of C: and a capture of the real
-// registry: its sections, the start-up files' cases and the errors with their messages.
+// registry: its sections, the start-up files' cases and the errors with their messages; and
+// the change monitor's folder the snapshot makes sure of first.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "box_recorder.h"
+#include "dialog_driver.h"
 #include "kit_helpers.h"
 #include "objects/buffered_stream.h"
 #include "objects/resource_file_reader.h"
@@ -19,7 +21,12 @@
 #include "snapshot/snapshot_worker.h"
 #include "snapshot/state_store.h"
 #include "snapshot_testing.h"
-#include "system/settings.h"
+#include "system/change_monitor.h"
+#include "system/product_key.h"
+#include "system/setup_state.h"
+#include "system/startup_files.h"
+#include "testbed.h"
+#include "ui_fixtures.h"
 
 namespace {
 
@@ -451,6 +458,69 @@ TEST_F(StoreMessages, SuccessShowsNothing)
     EXPECT_TRUE(Store(MonitorDir(), &result).empty());
     EXPECT_TRUE(result);
     EXPECT_TRUE(FileIsThere(StorePath()));
+}
+
+} // namespace
+
+// The change monitor's folder the snapshot makes sure of before it scans.
+namespace {
+
+const char kChangeMonitorKey[] = "Software\\Ostrand\\Norvo\\Version 1.0\\ChangeMonitor";
+
+std::string StoredChangeMonitorDir()
+{
+    char value[MAX_PATH] = "";
+    DWORD size = sizeof value;
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kChangeMonitorKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return "<no key>";
+    LONG result = RegQueryValueExA(key, "Dir", nullptr, nullptr, (BYTE*)value, &size);
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS ? value : "<no value>";
+}
+
+TEST(ChangeMonitorDir, DefaultsBelowTheSourceAndIsCreatedWithItsParents)
+{
+    ScratchDir scratch;
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kChangeMonitorKey);
+    char savedSource[MaxPath];
+    lstrcpyA(savedSource, SourceDir);
+    std::string home = scratch / "NORVO\\";
+    lstrcpyA(SourceDir, home.c_str());
+
+    char path[MaxPath] = "";
+    EXPECT_TRUE(GetChangeMonitorDir(path));
+    EXPECT_EQ(std::string(path), home + "CHGMON\\");
+    EXPECT_EQ(GetFileAttributesA(home.c_str()), INVALID_FILE_ATTRIBUTES);
+
+    char ensured[MaxPath] = "";
+    EXPECT_TRUE(EnsureChangeMonitorDir(ensured));
+    EXPECT_EQ(std::string(ensured), home + "CHGMON\\");
+    DWORD attributes = GetFileAttributesA((home + "CHGMON").c_str());
+    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        << "the folder was made";
+    EXPECT_EQ(StoredChangeMonitorDir(), home + "CHGMON") << "recorded without the backslash";
+
+    // The recorded folder wins over the default from now on, and exists: nothing is written.
+    lstrcpyA(SourceDir, "C:\\ELSEWHERE\\");
+    EXPECT_TRUE(GetChangeMonitorDir(path));
+    EXPECT_EQ(std::string(path), home + "CHGMON\\");
+    EXPECT_TRUE(EnsureChangeMonitorDir(nullptr));
+
+    // A folder that cannot be made fails.
+    ASSERT_TRUE(WriteProductString("ChangeMonitor", "Dir", "Q:\\NO\\SUCH\\DRIVE"));
+    EXPECT_TRUE(GetChangeMonitorDir(path));
+    EXPECT_EQ(std::string(path), "Q:\\NO\\SUCH\\DRIVE\\");
+    EnsureKitClasses();
+    DialogDriver driver([](HWND box, int tick) {
+        if (tick == 0)
+            Click(box, IDOK);
+    });
+    EXPECT_FALSE(EnsureChangeMonitorDir(path));
+    EXPECT_EQ(driver.dialogsSeen(), 1) << "the creation error is shown";
+
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kChangeMonitorKey);
+    lstrcpyA(SourceDir, savedSource);
 }
 
 } // namespace

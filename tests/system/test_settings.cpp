@@ -1,5 +1,5 @@
-// The product key, the stored settings and the default folder, the change monitor's folder,
-// the boot drive and the start-up files, drive types and directories - against the Wine
+// The product key, the stored settings and the default folder, the boot drive and the
+// start-up files, drive types and directories, the process-wide folders - against the Wine
 // prefix's real registry and drives (A: a floppy, E: a CD-ROM, see scripts/winebed).
 
 #include <gtest/gtest.h>
@@ -8,12 +8,12 @@
 #include <string.h>
 #include <string>
 
-#include "dialog_driver.h"
 #include "support/strings.h"
-#include "system/settings.h"
-#include "system/setup_dirs.h"
+#include "system/drives.h"
+#include "system/product_key.h"
+#include "system/setup_state.h"
+#include "system/startup_files.h"
 #include "testbed.h"
-#include "ui_fixtures.h"
 
 namespace {
 
@@ -112,64 +112,6 @@ std::string DefaultFolder()
 {
     char path[MaxPath];
     return DefaultTargetDir(path);
-}
-
-const char kChangeMonitorKey[] = "Software\\Ostrand\\Norvo\\Version 1.0\\ChangeMonitor";
-
-std::string StoredChangeMonitorDir()
-{
-    char value[MAX_PATH] = "";
-    DWORD size = sizeof value;
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kChangeMonitorKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return "<no key>";
-    LONG result = RegQueryValueExA(key, "Dir", nullptr, nullptr, (BYTE*)value, &size);
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS ? value : "<no value>";
-}
-
-TEST(ChangeMonitorDir, DefaultsBelowTheSourceAndIsCreatedWithItsParents)
-{
-    ScratchDir scratch;
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kChangeMonitorKey);
-    char savedSource[MaxPath];
-    lstrcpyA(savedSource, SourceDir);
-    std::string home = scratch / "NORVO\\";
-    lstrcpyA(SourceDir, home.c_str());
-
-    char path[MaxPath] = "";
-    EXPECT_TRUE(GetChangeMonitorDir(path));
-    EXPECT_EQ(std::string(path), home + "CHGMON\\");
-    EXPECT_EQ(GetFileAttributesA(home.c_str()), INVALID_FILE_ATTRIBUTES);
-
-    char ensured[MaxPath] = "";
-    EXPECT_TRUE(EnsureChangeMonitorDir(ensured));
-    EXPECT_EQ(std::string(ensured), home + "CHGMON\\");
-    DWORD attributes = GetFileAttributesA((home + "CHGMON").c_str());
-    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        << "the folder was made";
-    EXPECT_EQ(StoredChangeMonitorDir(), home + "CHGMON") << "recorded without the backslash";
-
-    // The recorded folder wins over the default from now on, and exists: nothing is written.
-    lstrcpyA(SourceDir, "C:\\ELSEWHERE\\");
-    EXPECT_TRUE(GetChangeMonitorDir(path));
-    EXPECT_EQ(std::string(path), home + "CHGMON\\");
-    EXPECT_TRUE(EnsureChangeMonitorDir(nullptr));
-
-    // A folder that cannot be made fails.
-    ASSERT_TRUE(WriteProductString("ChangeMonitor", "Dir", "Q:\\NO\\SUCH\\DRIVE"));
-    EXPECT_TRUE(GetChangeMonitorDir(path));
-    EXPECT_EQ(std::string(path), "Q:\\NO\\SUCH\\DRIVE\\");
-    EnsureKitClasses();
-    DialogDriver driver([](HWND box, int tick) {
-        if (tick == 0)
-            Click(box, IDOK);
-    });
-    EXPECT_FALSE(EnsureChangeMonitorDir(path));
-    EXPECT_EQ(driver.dialogsSeen(), 1) << "the creation error is shown";
-
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kChangeMonitorKey);
-    lstrcpyA(SourceDir, savedSource);
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 
 #include "dialog_driver.h"
 #include "testbed.h"
-#include "ui/messages.h"
+#include "ui/createdir.h"
 #include "ui_fixtures.h"
 
 namespace {

@@ -7,8 +7,9 @@
 
 #include "dialog_driver.h"
 #include "resources/resource_ids.h"
-#include "ui/messages.h"
+#include "ui/messagebox.h"
 #include "ui/progress.h"
+#include "ui/texts.h"
 #include "ui_fixtures.h"
 
 namespace {

@@ -11,7 +11,9 @@
 #include "testbed.h"
 #include "resources/resource_ids.h"
 #include "ui/controls.h"
-#include "ui/messages.h"
+#include "ui/messagebox.h"
+#include "ui/pump.h"
+#include "ui/texts.h"
 #include "ui/progress.h"
 #include "ui_fixtures.h"
 

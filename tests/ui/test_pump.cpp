@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/messages.h"
+#include "ui/pump.h"
+#include "ui/windowpos.h"
 #include "ui_fixtures.h"
 
 namespace {

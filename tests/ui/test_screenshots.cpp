@@ -11,8 +11,9 @@
 #include "resources/resource_ids.h"
 #include "testbed.h"
 #include "ui/controls.h"
-#include "ui/messages.h"
+#include "ui/messagebox.h"
 #include "ui/progress.h"
+#include "ui/pump.h"
 #include "ui_fixtures.h"
 
 namespace {

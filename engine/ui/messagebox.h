@@ -1,4 +1,5 @@
-// The program's own message boxes, the message pump of long work, and two window helpers.
+// The program's own message boxes and the message functions every part of the engine calls
+// over them (messagebox.cpp, messages.cpp).
 #pragma once
 
 #include <windows.h>
@@ -33,21 +34,3 @@ int ShowWarning(MessageRef message, HWND owner); // exclamation icon, OK
 
 // The owner of the boxes whose caller names none. Returns the previous one.
 HWND SetMessageOwner(HWND window);
-
-// Processes the thread's pending messages once; with wait, first blocks for one. A WM_NULL
-// stops it (and is dropped); a WM_QUIT stops it and is posted again for the caller's loop.
-void PumpMessages(HWND dialog, bool wait);
-// Waits until object is signalled (true), timeout ms have passed (INFINITE: no limit) or, with
-// stop given, *stop is set after a round of messages (false). Meanwhile the thread's messages
-// are dispatched as PumpMessages does, and those other threads send are answered: a thread
-// that sends to this one, or shows a box over its windows, is never held up by the wait. A
-// WM_NULL is dropped; a WM_QUIT is posted again when the wait is over.
-bool WaitDispatching(HANDLE object, DWORD timeout, HWND dialog, const volatile bool* stop);
-
-// Creates every missing level of path. ask: ask once, naming the first missing level;
-// showErrors: report an invalid path or a failed creation in a box. Returns 1 when the whole
-// path exists, 2 when it is invalid or could not be created, 7 when the user declined.
-int CreateDirectoryPath(const char* path, bool ask, bool showErrors);
-
-// Moves a top-level window to the centre of the screen, keeping its size and Z order.
-void CenterWindow(HWND window);

@@ -1,6 +1,6 @@
-// The engine's own, the Windows and the system directory, filled once at start-up.
+// The process-wide state of the system layer, and the folders filled once at start-up.
 
-#include "setup_dirs.h"
+#include "setup_state.h"
 
 #include <windows.h>
 
@@ -9,6 +9,9 @@
 char SourceDir[MaxPath];
 char WindowsDir[MaxPath];
 char SystemDir[MaxPath];
+char TargetDir[MaxPath];
+char UserName[MaxUserText];
+char UserCompany[MaxUserText];
 
 // The system's answer is the required size when the buffer is too small; such a folder is
 // left empty rather than used unterminated. The backslash is added only where it fits.
