@@ -16,7 +16,6 @@
 #include "objects/memory_stream.h"
 #include "objects/resource_file_reader.h"
 #include "objects/stream.h"
-#include "support/strings.h"
 #include "symbol_map.h"
 
 namespace {
@@ -64,13 +63,7 @@ class TextEntry {
 public:
     explicit TextEntry(const Bytes& bytes) : in_(std::string(bytes.begin(), bytes.end())) {}
 
-    std::string CompactStr()
-    {
-        char* text = in_.ReadCompactStr();
-        std::string taken = text != nullptr ? text : "";
-        StrRelease(text);
-        return taken;
-    }
+    std::string CompactStr() { return TakeStreamText(in_.ReadCompactStr()); }
     // Whether every read succeeded and nothing is left.
     bool WholeAndRead() { return in_.Status == StreamOk && in_.BytesLeft() == 0; }
 

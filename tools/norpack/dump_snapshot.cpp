@@ -46,15 +46,6 @@ public:
             in.Error(StreamReadError, StreamInfoBadData);
     }
 
-    // A string read through readText (the kit's encoding), as a std::string.
-    static std::string Take(char* text)
-    {
-        std::string taken = text != nullptr ? text : "";
-        StrRelease(text);
-        return taken;
-    }
-    std::string Str() { return Take(in.ReadStr()); }
-
     uint16_t TypeId()
     {
         uint16_t id = 0;
@@ -100,8 +91,8 @@ void ParseEntry(RecordReader& in, TableNode* entry, int depth)
     char* longName = nullptr;
     char* shortName = nullptr;
     ReadEntryNames(in.in, &longName, &shortName);
-    entry->LongName = RecordReader::Take(longName);
-    entry->ShortName = RecordReader::Take(shortName);
+    entry->LongName = TakeStreamText(longName);
+    entry->ShortName = TakeStreamText(shortName);
     if (entry->TypeId == DirEntryTypeId) {
         ParseList(in, entry, depth + 1);
         return;
@@ -359,7 +350,7 @@ bool DumpRegistrySection(const std::vector<uint8_t>& bytes)
         char* stored = nullptr;
         uint8_t state = 0;
         ReadRegKeyHead(in.in, &stored, &state);
-        std::string name = RecordReader::Take(stored);
+        std::string name = TakeStreamText(stored);
         KeyCounts counts;
         ParseKeyBody(in, &counts, 1);
         if (in.Failed())
@@ -418,7 +409,7 @@ bool ParseFileTableBytes(const uint8_t* data, size_t size, ParsedFileTable* tabl
         if (root.TypeId == DriveRootTypeId)
             root.Drive = ReadRootDrive(in.in);
         else
-            root.Share = RecordReader::Take(ReadRootShare(in.in));
+            root.Share = TakeStreamText(ReadRootShare(in.in));
         table->Roots.push_back(std::move(root));
     }
     if (!in.Failed() && in.Left() != 0)
