@@ -14,7 +14,7 @@ set(NORVO_INCLUDE_MAP
   "engine/extraction: engine/system engine/ui"
   "engine/changes: engine/formats engine/ui"
   "engine/snapshot: engine/changes engine/system"
-  "engine/crash: engine/ui engine/objects"
+  "engine/crash: engine/ui engine/formats"
   "engine/app: engine/extraction engine/snapshot engine/crash"
   "launcher:"
   "tools/mkart:"

@@ -1,5 +1,6 @@
-// WriteDebugDump: the debug dump file (layout in debug_dump.h), written while the general
-// allocator uses the process heap, since the program's own heap may be what the fault hit.
+// WriteDebugDump: the debug dump file (layout in formats/debugdump/debug_dump_format.h),
+// written while the general allocator uses the process heap, since the program's own heap may
+// be what the fault hit.
 
 #include "debug_dump.h"
 
@@ -20,6 +21,124 @@ enum {
     CaptionSize = 64,
 };
 
+// The system's structure as the dump's record of the same bytes. The sizes, and below the
+// place of every field the record names, are checked here: the copy is then the record,
+// padding and all, as the system filled it.
+template <class Record, class System>
+static Record AsRecord(const System& system)
+{
+    static_assert(sizeof(Record) == sizeof(System), "a dump record has its structure's bytes");
+    Record record;
+    memcpy(&record, &system, sizeof(record));
+    return record;
+}
+
+#define SAME_PLACE(System, systemField, Record, recordField) \
+    static_assert(offsetof(System, systemField) == offsetof(Record, recordField), #recordField)
+
+typedef NativeDumpRecords::Context DumpContext;
+typedef NativeDumpRecords::Exception DumpException;
+typedef NativeDumpRecords::ProcessEntry DumpProcessEntry;
+typedef NativeDumpRecords::ModuleEntry DumpModuleEntry;
+
+#ifdef _WIN64
+static_assert(sizeof(CONTEXT) == sizeof(DumpContext), "the x86_64 registers");
+SAME_PLACE(CONTEXT, ContextFlags, DumpContext, ContextFlags);
+SAME_PLACE(CONTEXT, MxCsr, DumpContext, MxCsr);
+SAME_PLACE(CONTEXT, SegCs, DumpContext, SegCs);
+SAME_PLACE(CONTEXT, SegDs, DumpContext, SegDs);
+SAME_PLACE(CONTEXT, SegEs, DumpContext, SegEs);
+SAME_PLACE(CONTEXT, SegFs, DumpContext, SegFs);
+SAME_PLACE(CONTEXT, SegGs, DumpContext, SegGs);
+SAME_PLACE(CONTEXT, SegSs, DumpContext, SegSs);
+SAME_PLACE(CONTEXT, EFlags, DumpContext, EFlags);
+SAME_PLACE(CONTEXT, Dr0, DumpContext, Dr0);
+SAME_PLACE(CONTEXT, Dr1, DumpContext, Dr1);
+SAME_PLACE(CONTEXT, Dr2, DumpContext, Dr2);
+SAME_PLACE(CONTEXT, Dr3, DumpContext, Dr3);
+SAME_PLACE(CONTEXT, Dr6, DumpContext, Dr6);
+SAME_PLACE(CONTEXT, Dr7, DumpContext, Dr7);
+SAME_PLACE(CONTEXT, Rax, DumpContext, Rax);
+SAME_PLACE(CONTEXT, Rcx, DumpContext, Rcx);
+SAME_PLACE(CONTEXT, Rdx, DumpContext, Rdx);
+SAME_PLACE(CONTEXT, Rbx, DumpContext, Rbx);
+SAME_PLACE(CONTEXT, Rsp, DumpContext, Rsp);
+SAME_PLACE(CONTEXT, Rbp, DumpContext, Rbp);
+SAME_PLACE(CONTEXT, Rsi, DumpContext, Rsi);
+SAME_PLACE(CONTEXT, Rdi, DumpContext, Rdi);
+SAME_PLACE(CONTEXT, R8, DumpContext, R8);
+SAME_PLACE(CONTEXT, R15, DumpContext, R15);
+SAME_PLACE(CONTEXT, Rip, DumpContext, Rip);
+SAME_PLACE(CONTEXT, VectorControl, DumpContext, VectorControl);
+SAME_PLACE(CONTEXT, LastExceptionFromRip, DumpContext, LastExceptionFromRip);
+#else
+// The i386 record stops before the extended registers, which Windows 95 has not got.
+static_assert(offsetof(CONTEXT, ExtendedRegisters) == sizeof(DumpContext),
+              "the i386 registers without the extended ones");
+SAME_PLACE(CONTEXT, ContextFlags, DumpContext, ContextFlags);
+SAME_PLACE(CONTEXT, Dr0, DumpContext, Dr0);
+SAME_PLACE(CONTEXT, Dr1, DumpContext, Dr1);
+SAME_PLACE(CONTEXT, Dr2, DumpContext, Dr2);
+SAME_PLACE(CONTEXT, Dr3, DumpContext, Dr3);
+SAME_PLACE(CONTEXT, Dr6, DumpContext, Dr6);
+SAME_PLACE(CONTEXT, Dr7, DumpContext, Dr7);
+SAME_PLACE(CONTEXT, FloatSave, DumpContext, FloatSave);
+SAME_PLACE(CONTEXT, SegGs, DumpContext, SegGs);
+SAME_PLACE(CONTEXT, SegFs, DumpContext, SegFs);
+SAME_PLACE(CONTEXT, SegEs, DumpContext, SegEs);
+SAME_PLACE(CONTEXT, SegDs, DumpContext, SegDs);
+SAME_PLACE(CONTEXT, Edi, DumpContext, Edi);
+SAME_PLACE(CONTEXT, Esi, DumpContext, Esi);
+SAME_PLACE(CONTEXT, Ebx, DumpContext, Ebx);
+SAME_PLACE(CONTEXT, Edx, DumpContext, Edx);
+SAME_PLACE(CONTEXT, Ecx, DumpContext, Ecx);
+SAME_PLACE(CONTEXT, Eax, DumpContext, Eax);
+SAME_PLACE(CONTEXT, Ebp, DumpContext, Ebp);
+SAME_PLACE(CONTEXT, Eip, DumpContext, Eip);
+SAME_PLACE(CONTEXT, SegCs, DumpContext, SegCs);
+SAME_PLACE(CONTEXT, EFlags, DumpContext, EFlags);
+SAME_PLACE(CONTEXT, Esp, DumpContext, Esp);
+SAME_PLACE(CONTEXT, SegSs, DumpContext, SegSs);
+#endif
+SAME_PLACE(EXCEPTION_RECORD, ExceptionCode, DumpException, Code);
+SAME_PLACE(EXCEPTION_RECORD, ExceptionFlags, DumpException, Flags);
+SAME_PLACE(EXCEPTION_RECORD, ExceptionRecord, DumpException, Record);
+SAME_PLACE(EXCEPTION_RECORD, ExceptionAddress, DumpException, Address);
+SAME_PLACE(EXCEPTION_RECORD, NumberParameters, DumpException, ParameterCount);
+SAME_PLACE(EXCEPTION_RECORD, ExceptionInformation, DumpException, Parameters);
+SAME_PLACE(PROCESSENTRY32, dwSize, DumpProcessEntry, Size);
+SAME_PLACE(PROCESSENTRY32, cntUsage, DumpProcessEntry, Usage);
+SAME_PLACE(PROCESSENTRY32, th32ProcessID, DumpProcessEntry, ProcessId);
+SAME_PLACE(PROCESSENTRY32, th32DefaultHeapID, DumpProcessEntry, DefaultHeapId);
+SAME_PLACE(PROCESSENTRY32, th32ModuleID, DumpProcessEntry, ModuleId);
+SAME_PLACE(PROCESSENTRY32, cntThreads, DumpProcessEntry, Threads);
+SAME_PLACE(PROCESSENTRY32, th32ParentProcessID, DumpProcessEntry, ParentProcessId);
+SAME_PLACE(PROCESSENTRY32, pcPriClassBase, DumpProcessEntry, PriorityBase);
+SAME_PLACE(PROCESSENTRY32, dwFlags, DumpProcessEntry, Flags);
+SAME_PLACE(PROCESSENTRY32, szExeFile, DumpProcessEntry, ExeFile);
+SAME_PLACE(MODULEENTRY32, dwSize, DumpModuleEntry, Size);
+SAME_PLACE(MODULEENTRY32, th32ModuleID, DumpModuleEntry, ModuleId);
+SAME_PLACE(MODULEENTRY32, th32ProcessID, DumpModuleEntry, ProcessId);
+SAME_PLACE(MODULEENTRY32, GlblcntUsage, DumpModuleEntry, GlobalUsage);
+SAME_PLACE(MODULEENTRY32, ProccntUsage, DumpModuleEntry, ProcessUsage);
+SAME_PLACE(MODULEENTRY32, modBaseAddr, DumpModuleEntry, BaseAddress);
+SAME_PLACE(MODULEENTRY32, modBaseSize, DumpModuleEntry, BaseSize);
+SAME_PLACE(MODULEENTRY32, hModule, DumpModuleEntry, Module);
+SAME_PLACE(MODULEENTRY32, szModule, DumpModuleEntry, ModuleName);
+SAME_PLACE(MODULEENTRY32, szExePath, DumpModuleEntry, ExePath);
+SAME_PLACE(VS_FIXEDFILEINFO, dwSignature, DumpFileVersion, Signature);
+SAME_PLACE(VS_FIXEDFILEINFO, dwFileVersionMS, DumpFileVersion, FileVersionHigh);
+SAME_PLACE(VS_FIXEDFILEINFO, dwFileVersionLS, DumpFileVersion, FileVersionLow);
+SAME_PLACE(VS_FIXEDFILEINFO, dwFileDateLS, DumpFileVersion, DateLow);
+SAME_PLACE(IMAGE_SECTION_HEADER, Name, DumpSectionHeader, Name);
+SAME_PLACE(IMAGE_SECTION_HEADER, Misc.VirtualSize, DumpSectionHeader, VirtualSize);
+SAME_PLACE(IMAGE_SECTION_HEADER, VirtualAddress, DumpSectionHeader, VirtualAddress);
+SAME_PLACE(IMAGE_SECTION_HEADER, NumberOfLinenumbers, DumpSectionHeader, LineNumbers);
+SAME_PLACE(IMAGE_SECTION_HEADER, Characteristics, DumpSectionHeader, Characteristics);
+SAME_PLACE(SYSTEMTIME, wYear, DumpSystemTime, Year);
+SAME_PLACE(SYSTEMTIME, wDayOfWeek, DumpSystemTime, DayOfWeek);
+SAME_PLACE(SYSTEMTIME, wMilliseconds, DumpSystemTime, Milliseconds);
+
 // What the entry writers share. Each writer returns the number of records it wrote, which
 // becomes the entry's EntryVersion.
 struct DumpWriter {
@@ -29,27 +148,23 @@ struct DumpWriter {
     const char* Comment;
 };
 
-static void WritePointer(Stream& out, const void* address)
+static DumpPointer PointerOf(const void* address)
 {
-    DumpPointer value = (DumpPointer)(ULONG_PTR)address;
-    out.Write(&value, sizeof(value));
+    return (DumpPointer)(ULONG_PTR)address;
 }
 
-static void WriteZeros(Stream& out, uint32_t count)
+static void WritePointer(Stream& out, const void* address)
 {
-    static const uint8_t zeros[16] = {};
-    for (; count > sizeof(zeros); count -= sizeof(zeros))
-        out.Write(zeros, sizeof(zeros));
-    out.Write(zeros, count);
+    WriteDumpRecord(out, PointerOf(address));
 }
 
 static void WriteFileVersion(Stream& out, const char* path)
 {
     VS_FIXEDFILEINFO version;
     if (GetFixedFileInfo(path, &version))
-        out.Write(&version, sizeof(version));
+        WriteDumpRecord(out, AsRecord<DumpFileVersion>(version));
     else
-        WriteZeros(out, sizeof(version));
+        WriteDumpZeros(out, sizeof(DumpFileVersion));
 }
 
 static uint16_t WriteUserComment(DumpWriter& w)
@@ -87,7 +202,7 @@ static uint16_t WriteUserDate(DumpWriter& w)
 {
     SYSTEMTIME now;
     GetSystemTime(&now);
-    w.Out.Write(&now, sizeof(now));
+    WriteDumpRecord(w.Out, AsRecord<DumpSystemTime>(now));
     return 0;
 }
 
@@ -102,7 +217,9 @@ static uint16_t WriteDescription(DumpWriter& w)
 
 static uint16_t WriteRegisters(DumpWriter& w)
 {
-    w.Out.Write(w.Fault->Context, DumpContextSize);
+    DumpContext context;
+    memcpy(&context, w.Fault->Context, sizeof(context)); // the places are checked above
+    WriteDumpRecord(w.Out, context);
     return 0;
 }
 
@@ -135,7 +252,7 @@ static uint16_t WriteModuleData(Stream& out, HMODULE module)
     for (WORD i = 0; i < nt->FileHeader.NumberOfSections; i++, section++) {
         if ((section->Characteristics & readWrite) != readWrite)
             continue;
-        out.Write(section, sizeof(*section));
+        WriteDumpRecord(out, AsRecord<DumpSectionHeader>(*section));
         out.Write(base + section->VirtualAddress, section->Misc.VirtualSize);
         records++;
     }
@@ -158,8 +275,9 @@ static uint16_t WriteStack(DumpWriter& w)
     const void* onStack = w.Fault->FaultStack != nullptr ? w.Fault->FaultStack : &region;
     if (VirtualQueryEx(GetCurrentProcess(), onStack, &region, sizeof(region)) != sizeof(region))
         region = {};
-    WritePointer(w.Out, region.BaseAddress);
-    WritePointer(w.Out, (const void*)region.RegionSize);
+    NativeDumpRecords::StackHead head = {PointerOf(region.BaseAddress),
+                                         (DumpPointer)region.RegionSize};
+    WriteDumpRecord(w.Out, head);
     if (region.RegionSize != 0)
         w.Out.Write(region.BaseAddress, (uint32_t)region.RegionSize);
     return 0;
@@ -167,10 +285,11 @@ static uint16_t WriteStack(DumpWriter& w)
 
 static uint16_t WriteExceptionInfo(DumpWriter& w)
 {
-    w.Out.Write(w.Fault->Record, sizeof(EXCEPTION_RECORD));
-    int32_t kind = w.Fault->Kind;
-    w.Out.Write(&kind, sizeof(kind));
-    WritePointer(w.Out, w.Fault->Address);
+    NativeDumpRecords::ExceptInfo info;
+    info.Exception = AsRecord<DumpException>(*w.Fault->Record);
+    info.Kind = w.Fault->Kind;
+    info.ErrorAddress = PointerOf(w.Fault->Address);
+    WriteDumpRecord(w.Out, info);
     return 0;
 }
 
@@ -182,10 +301,9 @@ struct RecordWalk {
 static bool WriteProcessRecord(const PROCESSENTRY32* process, void* context)
 {
     RecordWalk* walk = (RecordWalk*)context;
-    static const uint8_t tail[18] = {16, 0}; // u16 16, then 16 zero bytes
-    walk->Out->Write(process, sizeof(*process));
+    WriteDumpRecord(*walk->Out, AsRecord<DumpProcessEntry>(*process));
     WriteFileVersion(*walk->Out, process->szExeFile);
-    walk->Out->Write(tail, sizeof(tail));
+    WriteDumpProcessTail(*walk->Out);
     walk->Records++;
     return false;
 }
@@ -200,7 +318,7 @@ static uint16_t WriteProcesses(DumpWriter& w)
 static bool WriteModuleRecord(const MODULEENTRY32* module, void* context)
 {
     RecordWalk* walk = (RecordWalk*)context;
-    walk->Out->Write(module, sizeof(*module));
+    WriteDumpRecord(*walk->Out, AsRecord<DumpModuleEntry>(*module));
     WriteFileVersion(*walk->Out, module->szExePath);
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(module->szExePath, &found);
@@ -213,8 +331,7 @@ static bool WriteModuleRecord(const MODULEENTRY32* module, void* context)
             size = found.nFileSizeLow;
         }
     }
-    walk->Out->Write(&written, sizeof(written));
-    walk->Out->Write(&size, sizeof(size));
+    WriteDumpModuleTail(*walk->Out, written.dwLowDateTime, written.dwHighDateTime, size);
     walk->Records++;
     return false;
 }
@@ -238,19 +355,19 @@ static void PutEntry(ResourceFile& file, const char* key, uint16_t (*write)(Dump
 static void WriteEntries(ResourceFile& file, DumpWriter& w)
 {
     file.BeginPutVersion(DumpContentVersion);
-    PutEntry(file, ".usercomment", WriteUserComment, w);
-    PutEntry(file, ".username", WriteUserName, w);
-    PutEntry(file, ".userdate", WriteUserDate, w);
-    PutEntry(file, ".descr", WriteDescription, w);
-    PutEntry(file, ".regs", WriteRegisters, w);
-    PutEntry(file, ".code", WriteCode, w);
-    PutEntry(file, ".maindata", WriteMainData, w);
+    PutEntry(file, DumpUserCommentKey, WriteUserComment, w);
+    PutEntry(file, DumpUserNameKey, WriteUserName, w);
+    PutEntry(file, DumpUserDateKey, WriteUserDate, w);
+    PutEntry(file, DumpDescriptionKey, WriteDescription, w);
+    PutEntry(file, DumpRegistersKey, WriteRegisters, w);
+    PutEntry(file, DumpCodeKey, WriteCode, w);
+    PutEntry(file, DumpMainDataKey, WriteMainData, w);
     if (w.Fault->FaultModule != GetModuleHandleA(nullptr))
-        PutEntry(file, ".curmoddata", WriteFaultModuleData, w);
-    PutEntry(file, ".stack", WriteStack, w);
-    PutEntry(file, ".exceptinfo", WriteExceptionInfo, w);
-    PutEntry(file, ".processes", WriteProcesses, w);
-    PutEntry(file, ".modules", WriteModules, w);
+        PutEntry(file, DumpFaultModuleDataKey, WriteFaultModuleData, w);
+    PutEntry(file, DumpStackKey, WriteStack, w);
+    PutEntry(file, DumpExceptInfoKey, WriteExceptionInfo, w);
+    PutEntry(file, DumpProcessesKey, WriteProcesses, w);
+    PutEntry(file, DumpModulesKey, WriteModules, w);
 }
 
 static void ShowDumpResult(HWND errorDialog, const FaultInfo* fault, bool written)

@@ -142,14 +142,12 @@ TableEntry::~TableEntry()
 
 void TableEntry::LoadNames(Stream& stream)
 {
-    Key.LongName = stream.ReadStr();
-    ShortName = stream.ReadStr();
+    ReadEntryNames(stream, &Key.LongName, &ShortName);
 }
 
 void TableEntry::StoreNames(Stream& stream) const
 {
-    stream.WriteStr(Key.LongName);
-    stream.WriteStr(ShortName);
+    WriteEntryNames(stream, Key.LongName, ShortName);
 }
 
 DirEntry::DirEntry(const WIN32_FIND_DATAA& data) : TableEntry(EntryDirectory, data)
@@ -201,18 +199,6 @@ FileEntry* FileEntry::Listed(const WIN32_FIND_DATAA& data)
     return new (ListedNameRoom(data)) FileEntry(data, NamesAfter());
 }
 
-// The fixed fields of a stored file entry after its names, read and written in one piece.
-#pragma pack(push, 1)
-struct StoredFileFields {
-    uint8_t Flags;
-    uint32_t TimeLow;
-    uint32_t TimeHigh;
-    uint32_t Size;
-    uint8_t Extra;
-};
-#pragma pack(pop)
-static_assert(sizeof(StoredFileFields) == 14, "a file entry has 14 bytes after its names");
-
 FileEntry::FileEntry(uint8_t kind, Stream& stream)
     : TableEntry(kind), LastWrite{0, 0}, Size(0), Extra(0)
 {
@@ -226,23 +212,6 @@ FileEntry::FileEntry(const char* longName, const char* shortName, NamesAfter, St
     LoadFields(stream);
 }
 
-// A stored name (u16 length, then the bytes) into buffer when it fits in size bytes, else
-// into a block of its own left in *spill for the caller to release; null for a length of 0,
-// and the bytes zero when the stream fails, as Stream::ReadStr reads it.
-static const char* ReadName(Stream& stream, char* buffer, size_t size, char** spill)
-{
-    uint16_t length = 0;
-    stream.Read(&length, sizeof(length));
-    if (length == 0)
-        return nullptr;
-    char* name = buffer;
-    if ((size_t)length + 1 > size)
-        name = *spill = (char*)GeneralAllocate((size_t)length + 1);
-    stream.Read(name, length);
-    name[length] = 0;
-    return name;
-}
-
 Object* FileEntry::Load(Stream& stream)
 {
     // The names come first; they are read before the entry is made, so that it can be made
@@ -250,8 +219,8 @@ Object* FileEntry::Load(Stream& stream)
     char longBuffer[MaxPath], shortBuffer[16];
     char* longSpill = nullptr;
     char* shortSpill = nullptr;
-    const char* longName = ReadName(stream, longBuffer, sizeof(longBuffer), &longSpill);
-    const char* shortName = ReadName(stream, shortBuffer, sizeof(shortBuffer), &shortSpill);
+    const char* longName = ReadEntryName(stream, longBuffer, sizeof(longBuffer), &longSpill);
+    const char* shortName = ReadEntryName(stream, shortBuffer, sizeof(shortBuffer), &shortSpill);
     FileEntry* entry = new (NameRoom(longName, shortName))
         FileEntry(longName, shortName, NamesAfter(), stream);
     GeneralRelease(longSpill);
@@ -262,7 +231,7 @@ Object* FileEntry::Load(Stream& stream)
 void FileEntry::LoadFields(Stream& stream)
 {
     StoredFileFields fields;
-    stream.Read(&fields, sizeof(fields)); // zeros when the stream fails
+    ReadFileFields(stream, &fields);
     Flags = fields.Flags;
     LastWrite.dwLowDateTime = fields.TimeLow;
     LastWrite.dwHighDateTime = fields.TimeHigh;
@@ -274,35 +243,7 @@ void FileEntry::Store(Stream& stream) const
 {
     StoreNames(stream);
     StoredFileFields fields = {Flags, LastWrite.dwLowDateTime, LastWrite.dwHighDateTime, Size, Extra};
-    stream.Write(&fields, sizeof(fields));
-}
-
-void NameList::Clear()
-{
-    for (uint16_t i = 0; i < Count; i++)
-        StrRelease(Names[i]);
-    GeneralRelease(Names);
-    Names = nullptr;
-    Count = 0;
-}
-
-void NameList::Load(Stream& stream)
-{
-    uint16_t count = 0;
-    stream.Read(&count, sizeof(count));
-    if (count == 0 || stream.Status != StreamOk)
-        return;
-    Names = (char**)GeneralAllocate(count * sizeof(char*));
-    // Count only what was read, so that a damaged list frees what it holds and no more.
-    for (Count = 0; Count < count && stream.Status == StreamOk; Count++)
-        Names[Count] = stream.ReadStr();
-}
-
-void NameList::Store(Stream& stream) const
-{
-    stream.Write(&Count, sizeof(Count));
-    for (uint16_t i = 0; i < Count; i++)
-        stream.WriteStr(Names[i]);
+    WriteFileFields(stream, fields);
 }
 
 FileEntryEx::FileEntryEx(Stream& stream) : FileEntry(EntryFileEx, stream)
@@ -425,20 +366,20 @@ DriveRoot::DriveRoot(uint8_t drive) : TableRoot(RootDrive), Drive(drive)
 DriveRoot::DriveRoot(Stream& stream) : TableRoot(RootDrive), Drive(0)
 {
     Load(stream);
-    stream.Read(&Drive, sizeof(Drive));
+    Drive = ReadRootDrive(stream);
     ContentsFlags = ContentsDriveTop;
 }
 
 void DriveRoot::Store(Stream& stream) const
 {
     DirContents::Store(stream);
-    stream.Write(&Drive, sizeof(Drive));
+    WriteRootDrive(stream, Drive);
 }
 
 ShareRoot::ShareRoot(Stream& stream) : TableRoot(RootShare), ShareName(nullptr)
 {
     Load(stream);
-    ShareName = stream.ReadStr();
+    ShareName = ReadRootShare(stream);
 }
 
 ShareRoot::~ShareRoot()
@@ -449,5 +390,5 @@ ShareRoot::~ShareRoot()
 void ShareRoot::Store(Stream& stream) const
 {
     DirContents::Store(stream);
-    stream.WriteStr(ShareName);
+    WriteRootShare(stream, ShareName);
 }

@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include "objects/buffered_stream.h"
-#include "objects/resource_format.h"
 #include "support/files.h"
 #include "support/memory.h"
 #include "support/strings.h"
@@ -72,14 +71,9 @@ int ReadFileInfoTable(Stream& stream, FileInfoTable* table)
 {
     EmptyTable(table);
     FileTableHeader header;
-    stream.Read(&header, sizeof(header));
-    if (stream.Status == StreamOk
-        && (memcmp(header.Magic, ResourceMagic, sizeof(header.Magic)) != 0
-            || header.Version > FileTableVersion || header.Kind != FileTableKind))
-        stream.Error(StreamReadError, StreamInfoBadData);
-
     uint8_t count = 0;
-    stream.Read(&count, sizeof(count));
+    if (ReadFileTableStart(stream, &header, &count) != FileTableStartOk && stream.Status == StreamOk)
+        stream.Error(StreamReadError, StreamInfoBadData); // missing, damaged, newer or foreign
     TableRoot** roots = nullptr;
     if (stream.Status == StreamOk && count != 0) {
         roots = (TableRoot**)GeneralAllocate(count * sizeof(TableRoot*));
@@ -114,12 +108,7 @@ int LoadFileInfoTable()
 
 void WriteFileInfoTable(Stream& stream, FileInfoTable* table)
 {
-    FileTableHeader header = {};
-    memcpy(header.Magic, ResourceMagic, sizeof(header.Magic));
-    header.Version = FileTableVersion;
-    header.Kind = FileTableKind;
-    stream.Write(&header, sizeof(header));
-    stream.Write(&table->RootCount, sizeof(table->RootCount));
+    WriteFileTableStart(stream, table->RootCount);
     for (uint8_t i = 0; i < table->RootCount; i++)
         stream.Put(table->Roots[i]);
 }

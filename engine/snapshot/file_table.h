@@ -3,22 +3,8 @@
 // The scanner (scanner.h) brings it up to date; NORVO.FIT and the .FILES section of the state
 // store keep it.
 //
-// Stored form (little-endian; Str, Cnt and objects as objects/stream.h encodes them):
-//
-//   0   FileTableHeader: "Gnom" | u16 0x0100 | u8 0x84 | 8 bytes, zero (15 bytes)
-//   15  u8 n | n objects, each a DriveRoot (205) or a ShareRoot (206)
-//
-//   DirContents   Cnt count | Cnt limit (= count) | Cnt delta | count entry objects | u8 0
-//   DriveRoot     DirContents | u8 drive (0 = A:, 2 = C:, 25 = Z:)
-//   ShareRoot     DirContents | Str "\\SERVER\SHARE"
-//   DirEntry      Str long name | Str short name | DirContents of the subdirectory
-//   FileEntry     Str long name | Str short name | u8 flags | u32 time low | u32 time high |
-//                 u32 size (0xFFFFFFFF from 4 GiB on) | u8 extra
-//   FileEntryEx   FileEntry | first list | second list; a list is u16 count, count Str
-//
-// The entries of a directory are ordered files (kinds 1 and 2) first, then subdirectories,
-// each group by long name under StrCompareNoCase; two entries of a group with equal long
-// names are one entry.
+// The stored form and the reading and writing of each record are in
+// formats/filetable/file_table_format.h.
 #pragma once
 
 #include <stddef.h>
@@ -30,42 +16,6 @@
 #include "support/paths.h"
 
 class Stream;
-
-enum FileTableTypeId {
-    DirEntryTypeId = 200,
-    FileEntryTypeId = 201,
-    FileEntryExTypeId = 202,
-    DriveRootTypeId = 205,
-    ShareRootTypeId = 206,
-};
-
-#pragma pack(push, 1)
-struct FileTableHeader {
-    char Magic[4];     // "Gnom", as the resource file's header
-    uint16_t Version;  // FileTableVersion; a lower one is read too
-    uint8_t Kind;      // FileTableKind
-    uint8_t Unused[8]; // zero
-};
-#pragma pack(pop)
-static_assert(sizeof(FileTableHeader) == 15, "the table's header is 15 bytes on disk");
-
-enum {
-    FileTableVersion = 0x0100,
-    FileTableKind = 0x84,
-    DirContentsDelta = 32,
-};
-
-enum EntryKind : uint8_t {
-    EntryDirectory = 0, // DirEntry
-    EntryFile = 1,      // FileEntry
-    EntryFileEx = 2,    // FileEntryEx
-};
-
-enum EntryFlags : uint8_t {
-    EntryNew = 0x01,      // made by the scanner; kept as stored, never cleared here
-    EntryReserved = 0x02, // never set here; cleared on a FileEntryEx read with EntryNew
-    EntrySeen = 0x80,     // only while the scanner is in the entry's directory
-};
 
 enum ContentsFlags : uint8_t {
     ContentsDriveTop = 0x40, // the top directory of a drive (every DriveRoot)
@@ -203,20 +153,6 @@ private:
     FileEntry(const WIN32_FIND_DATAA& data, NamesAfter);
     FileEntry(const char* longName, const char* shortName, NamesAfter, Stream& stream);
     void LoadFields(Stream& stream);
-};
-
-// An owned array of owned strings, only kept and written back.
-struct NameList {
-    uint16_t Count = 0;
-    char** Names = nullptr;
-
-    NameList() = default;
-    NameList(const NameList&) = delete;
-    NameList& operator=(const NameList&) = delete;
-    ~NameList() { Clear(); }
-    void Clear();
-    void Load(Stream& stream);
-    void Store(Stream& stream) const;
 };
 
 // Read and written, never made by this program.

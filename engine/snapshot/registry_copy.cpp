@@ -105,18 +105,15 @@ RegKeyCopy::RegKeyCopy(Stream& stream) : RegKeyCopy(stream, nullptr)
 {
 }
 
-// A registry nests its keys at most this deep, a top-level key being the first level. A
-// stored copy nested deeper is damaged, and reading on would only exhaust the stack.
-static const int kMaxKeyDepth = 512;
 // The keys being read, one inside the other. A copy is read on one thread at a time.
 static int g_readDepth;
 
 RegKeyCopy::RegKeyCopy(Stream& stream, RegKeyList* owner)
-    : Name(stream.ReadStr()), State(RegStateRemove), Subkeys(nullptr), Values(nullptr)
+    : Name(nullptr), State(RegStateRemove), Subkeys(nullptr), Values(nullptr)
 {
-    stream.Read(&State, sizeof(State));
+    ReadRegKeyHead(stream, &Name, &State);
     Subkeys = owner != nullptr ? owner->NewList() : new RegKeyList;
-    if (++g_readDepth > kMaxKeyDepth && stream.Status == StreamOk)
+    if (++g_readDepth > RegistryMaxKeyDepth && stream.Status == StreamOk)
         stream.Error(StreamReadError, StreamInfoBadData); // nothing more is read
     Subkeys->Read(stream);
     g_readDepth--;
@@ -133,8 +130,7 @@ RegKeyCopy::~RegKeyCopy()
 
 void RegKeyCopy::Store(Stream& stream) const
 {
-    stream.WriteStr(Name);
-    stream.Write(&State, sizeof(State));
+    WriteRegKeyHead(stream, Name, State);
     Subkeys->Store(stream);
     Values->Store(stream);
 }
@@ -337,11 +333,13 @@ RegValueCopy::RegValueCopy(const char* name, uint32_t type, int32_t size, uint8_
 }
 
 RegValueCopy::RegValueCopy(Stream& stream)
-    : Name(stream.ReadStr()), State(RegStateRemove), Type(0), Size(0), Data(nullptr)
+    : Name(nullptr), State(RegStateRemove), Type(0), Size(0), Data(nullptr)
 {
-    stream.Read(&State, sizeof(State));
-    stream.Read(&Type, sizeof(Type));
-    stream.Read(&Size, sizeof(Size));
+    StoredRegValueFields fields;
+    ReadRegValueHead(stream, &Name, &fields);
+    State = fields.State;
+    Type = fields.Type;
+    Size = fields.Size;
     if (stream.Status != StreamOk || Size == 0)
         return;
     if (Size < 0) {
@@ -365,10 +363,7 @@ RegValueCopy::~RegValueCopy()
 
 void RegValueCopy::Store(Stream& stream) const
 {
-    stream.WriteStr(Name);
-    stream.Write(&State, sizeof(State));
-    stream.Write(&Type, sizeof(Type));
-    stream.Write(&Size, sizeof(Size));
+    WriteRegValueHead(stream, Name, {State, Type, Size});
     if (Data != nullptr && Size > 0)
         stream.Write(Data, (uint32_t)Size);
 }

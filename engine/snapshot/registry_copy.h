@@ -1,32 +1,19 @@
 // The registry snapshot: an in-memory copy of whole registry trees, stored as the .REG
 // section of the state store. Each key and value carries a state that says what writing it
 // back (Apply) will do; Apply, Invert and Prune work with those states against the live
-// registry. The installation only captures, stores and frees.
-//
-// Stored form (little-endian, no type ids inside a tree; Str as objects/stream.h):
-//   list   u32 count | count items
-//   key    Str name | u8 state | subkeys (a list of keys) | values (a list of values)
-//   value  Str name | u8 state | u32 type | i32 size | size bytes of data when size > 0
+// registry. The installation only captures, stores and frees. The stored form, the type ids
+// and the states are in formats/statestore/state_store_format.h.
 #pragma once
 
 #include <stdint.h>
 #include <windows.h>
 
+#include "formats/statestore/state_store_format.h"
 #include "objects/linked_list.h"
 
 class Stream;
 class RegKeyCopy;
 class RegValueCopy;
-
-enum RegCopyTypeId { RegKeyCopyTypeId = 500, RegValueCopyTypeId = 501 };
-
-// What Apply does with an item.
-enum RegCopyState : uint8_t {
-    RegStateRemove = 0, // remove it from the registry (the state of a capture)
-    RegStateCreate = 1, // create it with the stored contents
-    RegStateSet = 2,    // set it to the stored contents
-    RegStateDone = 3,   // nothing left to do: the list drops it after the operation
-};
 
 // A value of registry type t is taken when bit (t - 1) mod 32 of the mask is set.
 enum : uint32_t { SnapshotTypeMask = 0xFFF }; // types 1 to 12

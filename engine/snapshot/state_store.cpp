@@ -28,7 +28,6 @@ const char StateStoreFileName[] = "CHMSYSST.DAT";
 namespace {
 
 const uint32_t kStoreBuffer = 1024;
-const uint8_t kEndOfText = 0x1A;
 const int kStoreSteps = 6; // four start-up files, the registry, the file table
 
 struct StartupEntry {
@@ -38,10 +37,10 @@ struct StartupEntry {
 };
 
 const StartupEntry kStartupEntries[] = {
-    {StartupConfigSys, ".CONF", StoreConfigError},
-    {StartupAutoexecBat, ".AUTOEX", StoreAutoexecError},
-    {StartupSystemIni, ".SYSI", StoreSystemIniError},
-    {StartupWinIni, ".WINI", StoreWinIniError},
+    {StartupConfigSys, StoreConfigSysKey, StoreConfigError},
+    {StartupAutoexecBat, StoreAutoexecBatKey, StoreAutoexecError},
+    {StartupSystemIni, StoreSystemIniKey, StoreSystemIniError},
+    {StartupWinIni, StoreWinIniKey, StoreWinIniError},
 };
 
 // The scan's status text, loaded at start-up so that it is there whatever the run meets later.
@@ -86,7 +85,8 @@ int StoreStartupFile(ResourceFile& store, Stream& output, const StartupEntry& fi
         return file.Error;
     ResourceEntry* entry = store.BeginPut(file.Key);
     output.CopyFrom(input, 0);
-    output.Write(&kEndOfText, sizeof(kEndOfText));
+    const uint8_t mark = StoreStartupEndMark;
+    output.Write(&mark, sizeof(mark));
     if (input.Status != StreamOk) {
         store.Delete(file.Key);
         return file.Error;
@@ -100,7 +100,7 @@ void StoreRegistry(ResourceFile& store, Stream& output)
     RegKeyList snapshot;
     CaptureTopLevelKey(&snapshot, HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", SnapshotTypeMask);
     CaptureTopLevelKey(&snapshot, HKEY_CURRENT_USER, "HKEY_CURRENT_USER", SnapshotTypeMask);
-    ResourceEntry* entry = store.BeginPut(".REG");
+    ResourceEntry* entry = store.BeginPut(StoreRegistryKey);
     snapshot.Store(output);
     store.EndPut(entry);
 }
@@ -109,10 +109,8 @@ void StoreVersion(ResourceFile& store, Stream& output)
 {
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
-    StoreVersionRecord record = {FileTableVersion, FileTableKind, now.dwLowDateTime,
-                                 now.dwHighDateTime};
-    ResourceEntry* entry = store.BeginPut(".VER");
-    output.Write(&record, sizeof(record));
+    ResourceEntry* entry = store.BeginPut(StoreVersionKey);
+    WriteStoreVersion(output, now.dwLowDateTime, now.dwHighDateTime);
     store.EndPut(entry);
 }
 
@@ -171,7 +169,7 @@ int StoreSystemState(const char* path, HWND window)
             }
             if (error == StoreOk) {
                 ShowPhase(window, IDS_STORE_FILE_LIST);
-                ResourceEntry* entry = store.BeginPut(".FILES");
+                ResourceEntry* entry = store.BeginPut(StoreFileTableKey);
                 WriteFileInfoTable(output, GetFileInfoTableObject());
                 store.EndPut(entry);
                 if (output.Status != StreamOk)

@@ -1,32 +1,14 @@
 // The system state store CHMSYSST.DAT and the snapshot driver that writes it, with NORVO.FIT,
-// at the end of an installation: the change monitor's baseline of the system.
-//
-// CHMSYSST.DAT is a resource file (objects/resource_format.h) with these entries, in this
-// order; a start-up file that does not exist has none:
-//   .CONF    CONFIG.SYS of the boot drive, every byte, then 0x1A
-//   .AUTOEX  AUTOEXEC.BAT of the boot drive, every byte, then 0x1A
-//   .SYSI    SYSTEM.INI of the Windows directory, every byte, then 0x1A
-//   .WINI    WIN.INI of the Windows directory, every byte, then 0x1A
-//   .REG     the registry snapshot: a key list of two, HKEY_LOCAL_MACHINE and
-//            HKEY_CURRENT_USER (registry_copy.h)
-//   .FILES   the file information table, the same bytes as NORVO.FIT (file_table.h)
-//   .VER     StoreVersionRecord, 11 bytes
+// at the end of an installation: the change monitor's baseline of the system. Its entries
+// and their records are in formats/statestore/state_store_format.h.
 #pragma once
 
 #include <stdint.h>
 #include <windows.h>
 
-class SnapshotWorker;
+#include "formats/statestore/state_store_format.h"
 
-#pragma pack(push, 1)
-struct StoreVersionRecord {
-    uint16_t Version;  // 0x0100, the file information table's
-    uint8_t Kind;      // 0x84, the file information table's
-    uint32_t TimeLow;  // when the store was written, FILETIME in UTC
-    uint32_t TimeHigh;
-};
-#pragma pack(pop)
-static_assert(sizeof(StoreVersionRecord) == 11, "the .VER entry is 11 bytes on disk");
+class SnapshotWorker;
 
 // What went wrong with a store; each has its message.
 enum StateStoreResult {

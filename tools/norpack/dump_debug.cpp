@@ -11,76 +11,22 @@
 #include <vector>
 
 #include "commands.h"
+#include "formats/debugdump/debug_dump_format.h"
 #include "message_texts.h"
+#include "objects/memory_stream.h"
 #include "objects/resource_file_reader.h"
 #include "objects/stream.h"
 #include "symbol_map.h"
 
 namespace {
 
-// The record sizes and field positions of one build's structures.
-struct RecordForm {
-    const char* Name;
-    size_t Pointer;        // DumpPointer
-    size_t Context;        // the stored CONTEXT
-    size_t Exception;      // EXCEPTION_RECORD
-    size_t Process;        // PROCESSENTRY32
-    size_t Module;         // MODULEENTRY32
-    // EXCEPTION_RECORD: ExceptionAddress, NumberParameters, ExceptionInformation[15].
-    size_t ExceptionAddress, ParameterCount, Parameters;
-    // PROCESSENTRY32: th32ProcessID, cntThreads, th32ParentProcessID, pcPriClassBase,
-    // szExeFile.
-    size_t ProcessId, Threads, ParentId, Priority, ExeFile;
-    // MODULEENTRY32: modBaseAddr, modBaseSize, szExePath.
-    size_t ModuleBase, ModuleSize, ModulePath;
-};
-
-const RecordForm kI386 = {"i386", 4, 204, 80, 296, 548, 12, 16, 20, 8, 20, 24, 28, 36,
-                          20, 24, 288};
-const RecordForm kX64 = {"x86_64", 8, 1232, 152, 304, 568, 16, 24, 32, 8, 28, 32, 36, 44,
-                         24, 32, 304};
-
-enum {
-    SystemTimeSize = 16,
-    FixedFileInfoSize = 52,
-    SectionHeaderSize = 40,
-    ProcessTailSize = 2 + 16,  // u16 16, 16 zero bytes
-    ModuleTailSize = 8 + 4,    // FILETIME, u32 size
-    FixedFileInfoSignature = (int)0xFEEF04BD,
-};
-
-struct Register {
-    const char* Name;
-    size_t Offset;
-    size_t Width; // bytes
-};
-
-const Register kI386Registers[] = {
-    {"EAX", 176, 4}, {"EBX", 164, 4}, {"ECX", 172, 4}, {"EDX", 168, 4}, {"ESI", 160, 4},
-    {"EDI", 156, 4}, {"EBP", 180, 4}, {"ESP", 196, 4}, {"EIP", 184, 4}, {"EFLAGS", 192, 4},
-    {"CS", 188, 2}, {"SS", 200, 2}, {"DS", 152, 2}, {"ES", 148, 2}, {"FS", 144, 2},
-    {"GS", 140, 2}, {"DR0", 4, 4}, {"DR1", 8, 4}, {"DR2", 12, 4}, {"DR3", 16, 4},
-    {"DR6", 20, 4}, {"DR7", 24, 4}, {"ContextFlags", 0, 4},
-};
-const Register kX64Registers[] = {
-    {"RAX", 120, 8}, {"RBX", 144, 8}, {"RCX", 128, 8}, {"RDX", 136, 8}, {"RSI", 168, 8},
-    {"RDI", 176, 8}, {"RBP", 160, 8}, {"RSP", 152, 8}, {"R8", 184, 8}, {"R9", 192, 8},
-    {"R10", 200, 8}, {"R11", 208, 8}, {"R12", 216, 8}, {"R13", 224, 8}, {"R14", 232, 8},
-    {"R15", 240, 8}, {"RIP", 248, 8}, {"EFLAGS", 68, 4}, {"CS", 56, 2}, {"SS", 66, 2},
-    {"DS", 58, 2}, {"ES", 60, 2}, {"FS", 62, 2}, {"GS", 64, 2}, {"DR0", 72, 8},
-    {"DR1", 80, 8}, {"DR2", 88, 8}, {"DR3", 96, 8}, {"DR6", 104, 8}, {"DR7", 112, 8},
-    {"ContextFlags", 48, 4}, {"MxCsr", 52, 4},
-};
+using RecordForm = DumpRecordForm;
 
 typedef std::vector<uint8_t> Bytes;
 
-// Little-endian number of width bytes at offset; the caller has checked the bounds.
 uint64_t Number(const uint8_t* bytes, size_t width)
 {
-    uint64_t value = 0;
-    for (size_t i = width; i > 0; i--)
-        value = value << 8 | bytes[i - 1];
-    return value;
+    return DumpNumber(bytes, width);
 }
 
 // Reads an entry front to back; a read past its end fails and stays failed.
@@ -106,23 +52,23 @@ public:
         const uint8_t* bytes = Take(width);
         return bytes != nullptr ? Number(bytes, width) : fallback;
     }
-    // The kit's CompactStr: a Compact length, then the characters.
-    std::string CompactStr()
-    {
-        uint64_t length = Take(1, 0);
-        if (length == 0xFF) {
-            length = Take(2, 0);
-            if (length == 0xFFFF)
-                length = Take(4, 0);
-        }
-        const uint8_t* text = Take((size_t)length);
-        return text != nullptr ? std::string((const char*)text, (size_t)length) : std::string();
-    }
-
 private:
     const Bytes& bytes_;
     size_t position_ = 0;
     bool failed_ = false;
+};
+
+// An entry of texts in the kit's CompactStr encoding, read with the kit's reader.
+class TextEntry {
+public:
+    explicit TextEntry(const Bytes& bytes) : in_(std::string(bytes.begin(), bytes.end())) {}
+
+    std::string CompactStr() { return TakeStreamText(in_.ReadCompactStr()); }
+    // Whether every read succeeded and nothing is left.
+    bool WholeAndRead() { return in_.Status == StreamOk && in_.BytesLeft() == 0; }
+
+private:
+    MemoryStream in_;
 };
 
 std::string Hex(uint64_t value, size_t width)
@@ -144,11 +90,12 @@ std::string FixedText(const uint8_t* bytes, size_t size)
 // "4.0.0.950" from a VS_FIXEDFILEINFO; "-" for the zeros of a file without one.
 std::string VersionOf(const uint8_t* info)
 {
-    if (Number(info, 4) != (uint32_t)FixedFileInfoSignature)
+    uint16_t parts[4];
+    if (!ReadDumpFileVersion(info, parts))
         return "-";
-    uint32_t ms = (uint32_t)Number(info + 8, 4), ls = (uint32_t)Number(info + 12, 4);
     char text[48];
-    snprintf(text, sizeof text, "%u.%u.%u.%u", ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF);
+    snprintf(text, sizeof text, "%u.%u.%u.%u", (unsigned)parts[0], (unsigned)parts[1],
+             (unsigned)parts[2], (unsigned)parts[3]);
     return text;
 }
 
@@ -249,15 +196,14 @@ bool DumpReader::Entry(const char* key, Bytes* bytes, uint16_t* records)
 bool DumpReader::ChooseForm()
 {
     Bytes regs;
-    if (!Entry(".regs", &regs))
+    if (!Entry(DumpRegistersKey, &regs))
         return false;
-    for (const RecordForm* form : {&kI386, &kX64}) {
-        if (regs.size() == form->Context)
-            form_ = form;
-    }
+    form_ = DumpFormOfContext(regs.size());
     if (form_ == nullptr)
-        return Damaged(".regs holds " + std::to_string(regs.size())
-                       + " bytes, neither an i386 (204) nor an x86_64 (1232) register record");
+        return Damaged(".regs holds " + std::to_string(regs.size()) + " bytes, neither an "
+                       + DumpFormI386.Name + " (" + std::to_string(DumpFormI386.Context)
+                       + ") nor an " + DumpFormX64.Name + " (" + std::to_string(DumpFormX64.Context)
+                       + ") register record");
     ResourceEntry* version = reader_.Find(ResourceVersionKey);
     printf("debug dump, %s records, content version %s\n", form_->Name,
            version != nullptr ? Hex(version->EntryVersion, 2).c_str() : "(none)");
@@ -267,41 +213,42 @@ bool DumpReader::ChooseForm()
 bool DumpReader::UserEntries()
 {
     Bytes bytes;
-    if (!Entry(".usercomment", &bytes))
+    if (!Entry(DumpUserCommentKey, &bytes))
         return false;
-    Cursor comment(bytes);
+    TextEntry comment(bytes);
     std::string text = comment.CompactStr();
-    if (comment.Failed() || comment.Left() != 0)
+    if (!comment.WholeAndRead())
         return Damaged(".usercomment is not one text");
     printf("  user's comment:\n");
     PrintIndented(text);
 
-    if (!Entry(".username", &bytes))
+    if (!Entry(DumpUserNameKey, &bytes))
         return false;
-    Cursor user(bytes);
-    std::string owner = user.CompactStr(), organization = user.CompactStr();
-    if (user.Failed() || user.Left() != 0)
+    TextEntry user(bytes);
+    std::string owner = user.CompactStr();
+    std::string organization = user.CompactStr();
+    if (!user.WholeAndRead())
         return Damaged(".username is not two texts");
     printf("  user: \"%s\", organization: \"%s\"\n", PrintableText(owner).c_str(),
            PrintableText(organization).c_str());
 
-    if (!Entry(".userdate", &bytes))
+    if (!Entry(DumpUserDateKey, &bytes))
         return false;
-    if (bytes.size() != SystemTimeSize)
+    if (bytes.size() != sizeof(DumpSystemTime))
         return Damaged(".userdate holds " + std::to_string(bytes.size())
-                       + " bytes, not a SYSTEMTIME (16)");
-    const uint8_t* t = bytes.data();
-    printf("  time: %04u-%02u-%02u %02u:%02u:%02u.%03u UTC\n", (unsigned)Number(t, 2),
-           (unsigned)Number(t + 2, 2), (unsigned)Number(t + 6, 2), (unsigned)Number(t + 8, 2),
-           (unsigned)Number(t + 10, 2), (unsigned)Number(t + 12, 2),
-           (unsigned)Number(t + 14, 2));
+                       + " bytes, not a SYSTEMTIME (" + std::to_string(sizeof(DumpSystemTime))
+                       + ")");
+    DumpSystemTime t = ReadDumpSystemTime(bytes.data());
+    printf("  time: %04u-%02u-%02u %02u:%02u:%02u.%03u UTC\n", (unsigned)t.Year,
+           (unsigned)t.Month, (unsigned)t.Day, (unsigned)t.Hour, (unsigned)t.Minute,
+           (unsigned)t.Second, (unsigned)t.Milliseconds);
 
-    if (!Entry(".descr", &bytes))
+    if (!Entry(DumpDescriptionKey, &bytes))
         return false;
-    Cursor description(bytes);
+    TextEntry description(bytes);
     text = description.CompactStr();
     std::string second = description.CompactStr();
-    if (description.Failed() || description.Left() != 0)
+    if (!description.WholeAndRead())
         return Damaged(".descr is not two texts");
     printf("  description:\n");
     PrintIndented(text);
@@ -313,17 +260,14 @@ bool DumpReader::UserEntries()
 bool DumpReader::Registers()
 {
     Bytes regs;
-    if (!Entry(".regs", &regs))
+    if (!Entry(DumpRegistersKey, &regs))
         return false;
-    const Register* registers = form_ == &kI386 ? kI386Registers : kX64Registers;
-    size_t count = form_ == &kI386 ? sizeof(kI386Registers) / sizeof(Register)
-                                   : sizeof(kX64Registers) / sizeof(Register);
+    stackPointer_ = Number(regs.data() + form_->StackPointer, form_->Pointer);
+    size_t count = form_->RegisterCount;
     printf("  registers:\n");
     std::string line;
     for (size_t i = 0; i < count; i++) {
-        const Register& r = registers[i];
-        if (strcmp(r.Name, "ESP") == 0 || strcmp(r.Name, "RSP") == 0)
-            stackPointer_ = Number(regs.data() + r.Offset, r.Width);
+        const DumpRegister& r = form_->Registers[i];
         char item[48];
         snprintf(item, sizeof item, "%-6s %s", r.Name,
                  Hex(Number(regs.data() + r.Offset, r.Width), r.Width).c_str());
@@ -339,9 +283,9 @@ bool DumpReader::Registers()
 bool DumpReader::Exception(uint64_t* errorAddress)
 {
     Bytes bytes;
-    if (!Entry(".exceptinfo", &bytes))
+    if (!Entry(DumpExceptInfoKey, &bytes))
         return false;
-    size_t expected = form_->Exception + 4 + form_->Pointer;
+    size_t expected = form_->ExceptInfo;
     if (bytes.size() != expected)
         return Damaged(".exceptinfo holds " + std::to_string(bytes.size()) + " bytes, not "
                        + std::to_string(expected));
@@ -355,8 +299,8 @@ bool DumpReader::Exception(uint64_t* errorAddress)
         printf(" %s", Hex(Number(record + form_->Parameters + i * pointer, pointer), pointer)
                           .c_str());
     printf("%s\n", parameters > 15 ? " (more than the record holds)" : "");
-    int32_t kind = (int32_t)Number(record + form_->Exception, 4);
-    *errorAddress = Number(record + form_->Exception + 4, pointer);
+    int32_t kind = (int32_t)Number(record + form_->Kind, 4);
+    *errorAddress = Number(record + form_->ErrorAddress, pointer);
     printf("  error kind %d at %s\n", kind, Hex(*errorAddress, pointer).c_str());
     return true;
 }
@@ -364,15 +308,16 @@ bool DumpReader::Exception(uint64_t* errorAddress)
 bool DumpReader::Code(uint64_t errorAddress)
 {
     Bytes code;
-    if (!Entry(".code", &code))
+    if (!Entry(DumpCodeKey, &code))
         return false;
     if (code.empty()) {
         printf("  code: none (the bytes before the error address could not be read)\n");
         return true;
     }
-    if (code.size() != 256)
-        return Damaged(".code holds " + std::to_string(code.size()) + " bytes, not 256");
-    uint64_t start = errorAddress - 128;
+    if (code.size() != DumpCodeSize)
+        return Damaged(".code holds " + std::to_string(code.size()) + " bytes, not "
+                       + std::to_string(DumpCodeSize));
+    uint64_t start = errorAddress - DumpCodeBefore;
     printf("  code from %s (=> the line starting at the error address):\n",
            Hex(start, form_->Pointer).c_str());
     for (size_t line = 0; line < code.size(); line += 16) {
@@ -400,20 +345,21 @@ bool DumpReader::ModuleData(const char* key)
         return Damaged(std::string(key) + " has no module handle");
     std::vector<std::string> lines;
     while (data.Left() != 0) {
-        const uint8_t* header = data.Take(SectionHeaderSize);
-        uint32_t size = header != nullptr ? (uint32_t)Number(header + 8, 4) : 0;
+        const uint8_t* header = data.Take(sizeof(DumpSectionHeader));
+        uint32_t size = header != nullptr ? DumpSectionSize(header) : 0;
         if (header == nullptr || data.Take(size) == nullptr)
             return Damaged(std::string(key) + ": section " + std::to_string(lines.size() + 1)
                            + " runs past the entry's end");
         char text[96];
         snprintf(text, sizeof text, "    %-8s at %s, %u bytes",
-                 FixedText(header, 8).c_str(), Hex(Number(header + 12, 4), 4).c_str(), size);
+                 FixedText(header, sizeof(DumpSectionHeader::Name)).c_str(),
+                 Hex(DumpSectionAddress(header), 4).c_str(), size);
         lines.push_back(text);
     }
     if (lines.size() != records)
         return Damaged(std::string(key) + " holds " + std::to_string(lines.size())
                        + " sections, its entry says " + std::to_string(records));
-    if (strcmp(key, ".maindata") == 0)
+    if (strcmp(key, DumpMainDataKey) == 0)
         mainModule_ = module;
     printf("  %s: module %s, %zu read-write sections\n", key,
            Hex(module, form_->Pointer).c_str(), lines.size());
@@ -425,7 +371,7 @@ bool DumpReader::ModuleData(const char* key)
 bool DumpReader::StackEntry()
 {
     Bytes bytes;
-    if (!Entry(".stack", &bytes))
+    if (!Entry(DumpStackKey, &bytes))
         return false;
     Cursor stack(bytes);
     uint64_t base = stack.Take(form_->Pointer, 0), size = stack.Take(form_->Pointer, 0);
@@ -454,11 +400,11 @@ bool DumpReader::Processes()
 {
     Bytes bytes;
     uint16_t records = 0;
-    if (!Entry(".processes", &bytes, &records))
+    if (!Entry(DumpProcessesKey, &bytes, &records))
         return false;
-    size_t recordSize = form_->Process + FixedFileInfoSize + ProcessTailSize, count = 0;
+    size_t recordSize = form_->ProcessRecord, count = 0;
     std::string problem;
-    if (!RecordCount(".processes", bytes, records, recordSize, &count, &problem))
+    if (!RecordCount(DumpProcessesKey, bytes, records, recordSize, &count, &problem))
         return Damaged(problem);
     printf("  processes: %zu\n", count);
     printf("    %10s %10s %7s %8s %-15s %s\n", "PID", "Parent", "Threads", "Priority",
@@ -468,7 +414,8 @@ bool DumpReader::Processes()
         printf("    %10s %10s %7u %8d %-15s %s\n", Hex(Number(p + form_->ProcessId, 4), 4).c_str(),
                Hex(Number(p + form_->ParentId, 4), 4).c_str(),
                (unsigned)Number(p + form_->Threads, 4), (int32_t)Number(p + form_->Priority, 4),
-               VersionOf(p + form_->Process).c_str(), FixedText(p + form_->ExeFile, 260).c_str());
+               VersionOf(p + form_->ProcessVersion).c_str(),
+               FixedText(p + form_->ExeFile, DumpNameSize).c_str());
     }
     return true;
 }
@@ -477,11 +424,11 @@ bool DumpReader::Modules()
 {
     Bytes bytes;
     uint16_t records = 0;
-    if (!Entry(".modules", &bytes, &records))
+    if (!Entry(DumpModulesKey, &bytes, &records))
         return false;
-    size_t recordSize = form_->Module + FixedFileInfoSize + ModuleTailSize, count = 0;
+    size_t recordSize = form_->ModuleRecord, count = 0;
     std::string problem;
-    if (!RecordCount(".modules", bytes, records, recordSize, &count, &problem))
+    if (!RecordCount(DumpModulesKey, bytes, records, recordSize, &count, &problem))
         return Damaged(problem);
     size_t pointer = form_->Pointer;
     printf("  modules: %zu\n", count);
@@ -489,17 +436,16 @@ bool DumpReader::Modules()
            "Version", "File time (local)", "File size", "Path");
     for (size_t i = 0; i < count; i++) {
         const uint8_t* p = bytes.data() + i * recordSize;
-        const uint8_t* tail = p + form_->Module + FixedFileInfoSize;
-        std::string path = FixedText(p + form_->ModulePath, 260);
+        std::string path = FixedText(p + form_->ModulePath, DumpNameSize);
         size_t slash = path.find_last_of("\\/");
         modules_.push_back({Number(p + form_->ModuleBase, pointer),
                             Number(p + form_->ModuleSize, 4),
                             slash == std::string::npos ? path : path.substr(slash + 1)});
         printf("    %s %10u %-15s %-19s %10u %s\n",
                Hex(Number(p + form_->ModuleBase, pointer), pointer).c_str(),
-               (unsigned)Number(p + form_->ModuleSize, 4), VersionOf(p + form_->Module).c_str(),
-               LocalFileTimeText(Number(tail, 8)).c_str(), (unsigned)Number(tail + 8, 4),
-               FixedText(p + form_->ModulePath, 260).c_str());
+               (unsigned)Number(p + form_->ModuleSize, 4), VersionOf(p + form_->ModuleVersion).c_str(),
+               LocalFileTimeText(Number(p + form_->ModuleFileTime, 8)).c_str(),
+               (unsigned)Number(p + form_->ModuleFileSize, 4), path.c_str());
     }
     return true;
 }
@@ -531,16 +477,17 @@ bool DumpReader::CodeAddresses(uint64_t errorAddress)
     if (symbols_ == nullptr)
         return true;
     Bytes regs, exception, stack;
-    if (!Entry(".regs", &regs) || !Entry(".exceptinfo", &exception) || !Entry(".stack", &stack))
+    if (!Entry(DumpRegistersKey, &regs) || !Entry(DumpExceptInfoKey, &exception)
+        || !Entry(DumpStackKey, &stack))
         return false;
     size_t pointer = form_->Pointer;
-    uint64_t instruction = Number(regs.data() + (form_ == &kI386 ? 184 : 248), pointer);
+    uint64_t instruction = Number(regs.data() + form_->InstructionPointer, pointer);
     uint64_t exceptionAddress = Number(exception.data() + form_->ExceptionAddress, pointer);
     printf("  code addresses (module+offset function+offset):\n");
     struct Named {
         const char* Label;
         uint64_t Address;
-    } named[] = {{form_ == &kI386 ? "EIP" : "RIP", instruction},
+    } named[] = {{form_->InstructionPointerName, instruction},
                  {"exception", exceptionAddress},
                  {"error", errorAddress}};
     for (const Named& item : named) {
@@ -570,8 +517,8 @@ int DumpReader::Run()
 {
     uint64_t errorAddress = 0;
     bool ok = ChooseForm() && UserEntries() && Registers() && Exception(&errorAddress)
-        && Code(errorAddress) && ModuleData(".maindata")
-        && (reader_.Find(".curmoddata") == nullptr || ModuleData(".curmoddata"))
+        && Code(errorAddress) && ModuleData(DumpMainDataKey)
+        && (reader_.Find(DumpFaultModuleDataKey) == nullptr || ModuleData(DumpFaultModuleDataKey))
         && StackEntry() && Processes() && Modules() && CodeAddresses(errorAddress);
     if (ok)
         return ExitDone;
@@ -583,7 +530,7 @@ int DumpReader::Run()
 
 bool IsDebugDump(ResourceFileReader& reader)
 {
-    return reader.Find(".regs") != nullptr && reader.Find(".exceptinfo") != nullptr;
+    return reader.Find(DumpRegistersKey) != nullptr && reader.Find(DumpExceptInfoKey) != nullptr;
 }
 
 int DumpDebugDump(Stream& stream, ResourceFileReader& reader, const char* name,

@@ -1,5 +1,5 @@
-// norpack's look into a debug dump PTBUGn.PTD (layout in engine/crash/debug_dump.h): every
-// entry decoded. The records are the system's structures as the crashed program's build
+// norpack's look into a debug dump PTBUGn.PTD (layout and readers in
+// formats/debugdump/debug_dump_format.h): every entry decoded. The records are the system's structures as the crashed program's build
 // wrote them; the i386 and the x86_64 forms are told apart by the size of the register
 // record and every other record must then match that form. Every length is checked against
 // the entry, so that a damaged dump is named as damaged and never read past an entry's end.

@@ -1,5 +1,5 @@
-// Reads NORVO.FIT and the state store's sections by their stored layout and prints them for
-// norpack dump.
+// Reads NORVO.FIT and the state store's sections through the formats layer's record readers
+// and prints them for norpack dump.
 
 #include "dump_snapshot.h"
 
@@ -11,138 +11,139 @@
 
 #include "commands.h"
 #include "formats/filetable/file_table_format.h"
+#include "formats/statestore/state_store_format.h"
 #include "message_texts.h"
+#include "objects/memory_stream.h"
 #include "objects/resource_file_reader.h"
 #include "objects/stream.h"
+#include "support/strings.h"
 
 namespace {
 
-const uint16_t kTableVersion = 0x0100;
-const uint8_t kTableKind = 0x84;
-const size_t kTableHeaderSize = 15;
-// A deeper registry copy than this is no registry (the table's bound: MaxTableDepth).
-const int kMaxKeyDepth = 512;
-
-// Little-endian reads over bytes; the first failure sticks and every later read gives 0.
-class ByteReader {
+// Reads records through the formats layer over a stream of the bytes, and keeps the first
+// failure with where it happened; once failed, every later read gives zeros.
+class RecordReader {
 public:
-    ByteReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    RecordReader(const uint8_t* data, size_t size) : in(std::string((const char*)data, size)) {}
 
-    bool Failed() const { return !error_.empty(); }
+    MemoryStream in;
+
+    // A failed read of the stream counts as a cut.
+    bool Failed()
+    {
+        if (in.Status != StreamOk && error_.empty())
+            Note("cut short");
+        return !error_.empty();
+    }
     const std::string& Error() const { return error_; }
-    size_t Left() const { return size_ - pos_; }
-    size_t Pos() const { return pos_; }
+    size_t Left() const { return in.Position <= in.Data.size() ? in.Data.size() - in.Position : 0; }
 
+    // Names what is wrong, and stops the stream's reading.
     void Fail(const std::string& what)
+    {
+        Note(what);
+        if (in.Status == StreamOk)
+            in.Error(StreamReadError, StreamInfoBadData);
+    }
+
+    uint16_t TypeId()
+    {
+        uint16_t id = 0;
+        in.Read(&id, sizeof(id));
+        return id;
+    }
+
+    // Passes over count bytes; a count beyond the rest is a cut.
+    void Skip(uint32_t count)
+    {
+        if (in.CanHold(count))
+            in.Seek((int32_t)(in.Position + count));
+    }
+
+private:
+    std::string error_;
+
+    void Note(const std::string& what)
     {
         if (error_.empty()) {
             char at[32];
-            snprintf(at, sizeof at, " (at byte %zu)", pos_);
+            snprintf(at, sizeof at, " (at byte %zu)", in.Position);
             error_ = what + at;
         }
     }
-
-    uint64_t Number(size_t bytes)
-    {
-        if (Failed() || Left() < bytes) {
-            Fail("cut short");
-            return 0;
-        }
-        uint64_t value = 0;
-        for (size_t i = 0; i < bytes; i++)
-            value |= (uint64_t)data_[pos_ + i] << (8 * i);
-        pos_ += bytes;
-        return value;
-    }
-    uint8_t U8() { return (uint8_t)Number(1); }
-    uint16_t U16() { return (uint16_t)Number(2); }
-    uint32_t U32() { return (uint32_t)Number(4); }
-    uint64_t U64() { return Number(8); }
-
-    // The Count encoding: u16, or 0xFFFF and a u32.
-    uint32_t Count()
-    {
-        uint32_t value = U16();
-        return value == 0xFFFF ? U32() : value;
-    }
-
-    std::string Str()
-    {
-        uint16_t length = U16();
-        return Bytes(length);
-    }
-
-    std::string Bytes(size_t length)
-    {
-        if (Failed() || Left() < length) {
-            Fail("cut short");
-            return std::string();
-        }
-        std::string text((const char*)data_ + pos_, length);
-        pos_ += length;
-        return text;
-    }
-
-    void Skip(size_t length) { Bytes(length); }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t pos_ = 0;
-    std::string error_;
 };
 
-void ParseList(ByteReader& in, TableNode* owner, int depth);
+// A deeper registry copy than this is no registry (the table's bound: MaxTableDepth).
+const int kMaxKeyDepth = RegistryMaxKeyDepth;
 
-void ParseEntry(ByteReader& in, TableNode* entry, int depth)
+// "0x0100" for 256.
+std::string Hex4(unsigned value)
 {
-    entry->LongName = in.Str();
-    entry->ShortName = in.Str();
-    if (entry->TypeId == 200) {
+    char text[8];
+    snprintf(text, sizeof text, "0x%04X", value & 0xFFFF);
+    return text;
+}
+
+void ParseList(RecordReader& in, TableNode* owner, int depth);
+
+void ParseEntry(RecordReader& in, TableNode* entry, int depth)
+{
+    char* longName = nullptr;
+    char* shortName = nullptr;
+    ReadEntryNames(in.in, &longName, &shortName);
+    entry->LongName = TakeStreamText(longName);
+    entry->ShortName = TakeStreamText(shortName);
+    if (entry->TypeId == DirEntryTypeId) {
         ParseList(in, entry, depth + 1);
         return;
     }
-    entry->Flags = in.U8();
-    entry->Time = in.U64();
-    entry->Size = in.U32();
-    entry->Extra = in.U8();
-    if (entry->TypeId == 202) {
+    StoredFileFields fields;
+    ReadFileFields(in.in, &fields);
+    entry->Flags = fields.Flags;
+    entry->Time = (uint64_t)fields.TimeHigh << 32 | fields.TimeLow;
+    entry->Size = fields.Size;
+    entry->Extra = fields.Extra;
+    if (entry->TypeId == FileEntryExTypeId) {
         uint16_t* counts[] = {&entry->FirstNames, &entry->SecondNames};
         for (uint16_t* count : counts) {
-            *count = in.U16();
-            for (uint16_t i = 0; i < *count && !in.Failed(); i++)
-                in.Str();
+            NameList names;
+            names.Load(in.in);
+            *count = names.Count;
         }
     }
 }
 
-void ParseList(ByteReader& in, TableNode* owner, int depth)
+void ParseList(RecordReader& in, TableNode* owner, int depth)
 {
     if (depth > MaxTableDepth) {
         in.Fail("directories nested deeper than any path can be");
         return;
     }
-    uint32_t count = in.Count();
-    in.Count(); // limit
-    in.Count(); // delta
+    uint32_t count = in.in.ReadCount();
+    in.in.ReadCount(); // limit
+    in.in.ReadCount(); // delta
+    if (in.Failed())
+        return;
     // Every stored entry takes more than one byte: a larger count is damage.
-    if (count > in.Left()) {
+    if (!in.in.CanHold(count)) {
         in.Fail("a directory list counts more entries than the file holds");
         return;
     }
     for (uint32_t i = 0; i < count && !in.Failed(); i++) {
         TableNode entry;
-        entry.TypeId = in.U16();
+        entry.TypeId = in.TypeId();
         if (in.Failed())
             break;
-        if (entry.TypeId != 200 && entry.TypeId != 201 && entry.TypeId != 202) {
+        if (entry.TypeId != DirEntryTypeId && entry.TypeId != FileEntryTypeId
+            && entry.TypeId != FileEntryExTypeId) {
             in.Fail("an object of type " + std::to_string(entry.TypeId) + " in a directory list");
             break;
         }
         ParseEntry(in, &entry, depth);
         owner->Children.push_back(std::move(entry));
     }
-    in.U8(); // duplicates
+    uint8_t duplicates = 0;
+    in.in.Read(&duplicates, sizeof(duplicates));
 }
 
 bool SameNameNoCase(const std::string& a, const std::string& b)
@@ -226,7 +227,7 @@ const TableNode* FindDirectory(const ParsedFileTable& table, const std::string& 
             std::string name = wanted.substr(start, end - start);
             const TableNode* next = nullptr;
             for (const TableNode& child : node->Children)
-                if (child.TypeId == 200 && SameNameNoCase(child.LongName, name))
+                if (child.TypeId == DirEntryTypeId && SameNameNoCase(child.LongName, name))
                     next = &child;
             node = next;
             start = end + 1;
@@ -265,7 +266,7 @@ int ListDirectory(const ParsedFileTable& table, const char* listPath)
         char flags[8], extra[8];
         snprintf(flags, sizeof flags, "0x%02X", (unsigned)child.Flags);
         snprintf(extra, sizeof extra, "%u", (unsigned)child.Extra);
-        std::string kind = child.TypeId == 202 ? "file+" : "file";
+        std::string kind = child.TypeId == FileEntryExTypeId ? "file+" : "file";
         printf("%-5s %10" PRIu32 "  %-19s  %-5s %-5s %-12s  %s\n", kind.c_str(), child.Size,
                FileTimeText(child.Time).c_str(), flags, extra, shortName.c_str(), longName.c_str());
     }
@@ -295,53 +296,61 @@ struct KeyCounts {
 };
 
 // A key's subkeys and values, after its name and state.
-void ParseKeyBody(ByteReader& in, KeyCounts* counts, int depth)
+void ParseKeyBody(RecordReader& in, KeyCounts* counts, int depth)
 {
     if (depth > kMaxKeyDepth) {
         in.Fail("keys nested deeper than a registry holds them");
         return;
     }
-    uint32_t subkeys = in.U32();
-    if (subkeys > in.Left()) {
+    uint32_t subkeys = ReadRegListCount(in.in);
+    if (in.Failed())
+        return;
+    if (!in.in.CanHold(subkeys)) {
         in.Fail("a key counts more subkeys than the section holds");
         return;
     }
     for (uint32_t i = 0; i < subkeys && !in.Failed(); i++) {
         counts->Keys++;
-        in.Str();
-        in.U8();
+        char* name = nullptr;
+        uint8_t state = 0;
+        ReadRegKeyHead(in.in, &name, &state);
+        StrRelease(name);
         ParseKeyBody(in, counts, depth + 1);
     }
-    uint32_t values = in.U32();
-    if (values > in.Left()) {
+    uint32_t values = ReadRegListCount(in.in);
+    if (in.Failed())
+        return;
+    if (!in.in.CanHold(values)) {
         in.Fail("a key counts more values than the section holds");
         return;
     }
     for (uint32_t i = 0; i < values && !in.Failed(); i++) {
-        in.Str();
-        in.U8();
-        in.U32();
-        int32_t size = (int32_t)in.U32();
-        if (size < 0) {
+        char* name = nullptr;
+        StoredRegValueFields fields;
+        ReadRegValueHead(in.in, &name, &fields);
+        StrRelease(name);
+        if (fields.Size < 0) {
             in.Fail("a value of negative size");
             return;
         }
-        in.Skip((size_t)size);
+        in.Skip((uint32_t)fields.Size);
         counts->Values++;
     }
 }
 
 bool DumpRegistrySection(const std::vector<uint8_t>& bytes)
 {
-    ByteReader in(bytes.data(), bytes.size());
-    uint32_t count = in.U32();
+    RecordReader in(bytes.data(), bytes.size());
+    uint32_t count = ReadRegListCount(in.in);
     printf("    registry snapshot: %" PRIu32 " top-level key%s\n", count, count == 1 ? "" : "s");
-    if (count > in.Left())
+    if (!in.Failed() && !in.in.CanHold(count))
         in.Fail("more top-level keys than the section holds");
     KeyCounts all;
     for (uint32_t i = 0; i < count && !in.Failed(); i++) {
-        std::string name = in.Str();
-        in.U8();
+        char* stored = nullptr;
+        uint8_t state = 0;
+        ReadRegKeyHead(in.in, &stored, &state);
+        std::string name = TakeStreamText(stored);
         KeyCounts counts;
         ParseKeyBody(in, &counts, 1);
         if (in.Failed())
@@ -365,42 +374,42 @@ bool DumpRegistrySection(const std::vector<uint8_t>& bytes)
 
 bool IsFileTableStream(Stream& stream)
 {
-    uint8_t start[7];
+    uint8_t start[FileTableKindEnd];
     bool read = stream.Seek(0) && stream.Read(start, sizeof start);
     stream.Reset(); // a file shorter than that is for the caller to name
     stream.Seek(0);
-    return read && memcmp(start, "Gnom", 4) == 0 && start[6] == kTableKind;
+    return read && IsFileTableStart(start, sizeof start);
 }
 
 bool ParseFileTableBytes(const uint8_t* data, size_t size, ParsedFileTable* table,
                          std::string* error)
 {
-    ByteReader in(data, size);
-    std::string magic = in.Bytes(4);
-    table->Version = in.U16();
-    table->Kind = in.U8();
-    in.Skip(kTableHeaderSize - 7);
-    if (!in.Failed() && magic != "Gnom")
+    RecordReader in(data, size);
+    FileTableHeader header;
+    uint8_t roots = 0;
+    int problem = ReadFileTableStart(in.in, &header, &roots);
+    table->Version = header.Version;
+    table->Kind = header.Kind;
+    if (problem == FileTableNotGnom)
         in.Fail("no \"Gnom\" header");
-    if (!in.Failed() && table->Kind != kTableKind)
+    else if (problem == FileTableForeignKind)
         in.Fail("kind " + std::to_string(table->Kind) + " is not a file information table");
-    if (!in.Failed() && table->Version > kTableVersion)
-        in.Fail("a version newer than 0x0100");
-    uint8_t roots = in.U8();
+    else if (problem == FileTableNewerVersion)
+        in.Fail("a version newer than " + Hex4(FileTableVersion));
     for (uint8_t i = 0; i < roots && !in.Failed(); i++) {
         TableNode root;
-        root.TypeId = in.U16();
+        root.TypeId = in.TypeId();
         if (in.Failed())
             break;
-        if (root.TypeId != 205 && root.TypeId != 206) {
+        if (root.TypeId != DriveRootTypeId && root.TypeId != ShareRootTypeId) {
             in.Fail("an object of type " + std::to_string(root.TypeId) + " where a root belongs");
             break;
         }
         ParseList(in, &root, 0);
-        if (root.TypeId == 205)
-            root.Drive = in.U8();
+        if (root.TypeId == DriveRootTypeId)
+            root.Drive = ReadRootDrive(in.in);
         else
-            root.Share = in.Str();
+            root.Share = TakeStreamText(ReadRootShare(in.in));
         table->Roots.push_back(std::move(root));
     }
     if (!in.Failed() && in.Left() != 0)
@@ -431,7 +440,7 @@ TreeTotals TotalsBelow(const TableNode& node)
 
 std::string RootPath(const TableNode& root)
 {
-    if (root.TypeId == 206)
+    if (root.TypeId == ShareRootTypeId)
         return root.Share + "\\";
     std::string path = "?:\\";
     path[0] = root.Drive < 26 ? (char)('A' + root.Drive) : '?';
@@ -456,8 +465,8 @@ int DumpFileTable(Stream& stream, const char* name, const char* listPath)
 
 int DumpStateStoreSections(Stream& stream, ResourceFileReader& reader, const char* listPath)
 {
-    bool isStore = reader.Find(".VER") != nullptr || reader.Find(".FILES") != nullptr
-        || reader.Find(".REG") != nullptr;
+    bool isStore = reader.Find(StoreVersionKey) != nullptr
+        || reader.Find(StoreFileTableKey) != nullptr || reader.Find(StoreRegistryKey) != nullptr;
     if (!isStore) {
         if (listPath == nullptr)
             return ExitDone;
@@ -486,14 +495,18 @@ int DumpStateStoreSections(Stream& stream, ResourceFileReader& reader, const cha
             fprintf(stderr, "norpack: %s: cannot be read\n", PrintableText(key).c_str());
             return ExitFailed;
         }
-        if (key == ".CONF" || key == ".AUTOEX" || key == ".SYSI" || key == ".WINI") {
-            bool marked = !bytes.empty() && bytes.back() == 0x1A;
-            printf("    start-up file copy: %zu bytes%s\n", marked ? bytes.size() - 1 : bytes.size(),
-                   marked ? " and the end mark 0x1A" : ", no end mark");
-        } else if (key == ".REG") {
+        if (key == StoreConfigSysKey || key == StoreAutoexecBatKey || key == StoreSystemIniKey
+            || key == StoreWinIniKey) {
+            bool marked = EndsWithStartupMark(bytes.data(), bytes.size());
+            if (marked)
+                printf("    start-up file copy: %zu bytes and the end mark 0x%02X\n",
+                       bytes.size() - 1, (unsigned)StoreStartupEndMark);
+            else
+                printf("    start-up file copy: %zu bytes, no end mark\n", bytes.size());
+        } else if (key == StoreRegistryKey) {
             if (!DumpRegistrySection(bytes))
                 result = ExitFailed;
-        } else if (key == ".FILES") {
+        } else if (key == StoreFileTableKey) {
             std::string error;
             if (!ParseFileTableBytes(bytes.data(), bytes.size(), &table, &error)) {
                 fprintf(stderr, "norpack: .FILES: damaged: %s\n", error.c_str());
@@ -502,18 +515,18 @@ int DumpStateStoreSections(Stream& stream, ResourceFileReader& reader, const cha
             }
             haveTable = true;
             PrintTableSummary(table, "    ");
-        } else if (key == ".VER") {
-            ByteReader in(bytes.data(), bytes.size());
-            uint16_t version = in.U16();
-            uint8_t kind = in.U8();
-            uint64_t time = in.U64();
-            if (in.Failed() || bytes.size() != 11) {
-                fprintf(stderr, "norpack: .VER: damaged: %zu bytes, not 11\n", bytes.size());
+        } else if (key == StoreVersionKey) {
+            RecordReader in(bytes.data(), bytes.size());
+            StoreVersionRecord version;
+            if (!ReadStoreVersion(in.in, bytes.size(), &version)) {
+                fprintf(stderr, "norpack: .VER: damaged: %zu bytes, not %zu\n", bytes.size(),
+                        sizeof(StoreVersionRecord));
                 result = ExitFailed;
                 continue;
             }
-            printf("    version 0x%04X, kind 0x%02X, written %s UTC\n", (unsigned)version,
-                   (unsigned)kind, FileTimeText(time).c_str());
+            printf("    version 0x%04X, kind 0x%02X, written %s UTC\n", (unsigned)version.Version,
+                   (unsigned)version.Kind,
+                   FileTimeText((uint64_t)version.TimeHigh << 32 | version.TimeLow).c_str());
         }
     }
     if (listPath != nullptr) {

@@ -1,17 +1,8 @@
 // norpack's look into the system snapshot's files: NORVO.FIT (the file information table)
-// and the sections of CHMSYSST.DAT (the state store). The stored bytes are read by their
-// layout alone, every count and length checked against what is left, so that a damaged file
-// is named as damaged and never read past its end.
-//
-//   NORVO.FIT  "Gnom" | u16 version (0x0100) | u8 kind (0x84) | 8 bytes | u8 roots | roots
-//   root       list | u8 drive (type 205), or list | Str share name (type 206)
-//   list       Cnt count | Cnt limit | Cnt delta | count objects (200, 201, 202) | u8 0
-//   200        Str long | Str short | list          (a directory)
-//   201        Str long | Str short | u8 flags | u64 time | u32 size | u8 extra   (a file)
-//   202        201's fields | two lists of names, each u16 count, count Str
-//   .REG       u32 count | keys; key: Str name | u8 state | u32 n | n keys | u32 m | m values
-//              value: Str name | u8 state | u32 type | i32 size | size bytes
-//   .VER       u16 version | u8 kind | u64 FILETIME (UTC)
+// and the sections of CHMSYSST.DAT (the state store). The records are read through the
+// formats layer's readers (formats/filetable/file_table_format.h,
+// formats/statestore/state_store_format.h), every count and length checked against what is
+// left, so that a damaged file is named as damaged and never read past its end.
 #pragma once
 
 #include <stddef.h>
@@ -20,22 +11,27 @@
 #include <string>
 #include <vector>
 
+#include "formats/filetable/file_table_format.h"
+
 class ResourceFileReader;
 class Stream;
 
 // One stored object of the table: a root, a directory or a file.
 struct TableNode {
-    uint16_t TypeId = 0; // 200, 201, 202; 205 drive root, 206 share root
+    uint16_t TypeId = 0; // FileTableTypeId
     std::string LongName, ShortName;
     uint8_t Flags = 0, Extra = 0;
     uint64_t Time = 0;   // FILETIME
     uint32_t Size = 0;
-    uint16_t FirstNames = 0, SecondNames = 0; // 202's list lengths
-    uint8_t Drive = 0;   // 205
-    std::string Share;   // 206
+    uint16_t FirstNames = 0, SecondNames = 0; // a FileEntryEx's list lengths
+    uint8_t Drive = 0;   // a drive root's
+    std::string Share;   // a share root's
     std::vector<TableNode> Children; // a root's or directory's entries, in stored order
 
-    bool IsDirectory() const { return TypeId == 200 || TypeId == 205 || TypeId == 206; }
+    bool IsDirectory() const
+    {
+        return TypeId == DirEntryTypeId || TypeId == DriveRootTypeId || TypeId == ShareRootTypeId;
+    }
 };
 
 struct ParsedFileTable {
@@ -57,7 +53,7 @@ TreeTotals TotalsBelow(const TableNode& node);
 // "C:\" for a drive root, "\\SERVER\SHARE\" for a share root.
 std::string RootPath(const TableNode& root);
 
-// Whether the stream starts like a file information table: "Gnom" and kind 0x84. Leaves
+// Whether the stream starts like a file information table: "Gnom" and its kind. Leaves
 // the stream at its start, without error.
 bool IsFileTableStream(Stream& stream);
 

@@ -4,6 +4,8 @@
 
 #include <stdio.h>
 
+#include "support/strings.h"
+
 std::string NumberText(uint64_t value)
 {
     char text[24];
@@ -47,4 +49,11 @@ std::string PrintableText(const std::string& text)
 std::string PrintableText(const char* text)
 {
     return text != nullptr ? PrintableText(std::string(text)) : std::string();
+}
+
+std::string TakeStreamText(char* text)
+{
+    std::string taken = text != nullptr ? text : "";
+    StrRelease(text);
+    return taken;
 }

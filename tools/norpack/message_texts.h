@@ -14,3 +14,6 @@ std::string ErrorText(int32_t code);
 // \xNN, so that a crafted file cannot send escape sequences. null gives "".
 std::string PrintableText(const char* text);
 std::string PrintableText(const std::string& text);
+// A string that the kit's stream readers gave (null for an empty one), taken over: its text,
+// and the string released.
+std::string TakeStreamText(char* text);
