@@ -4,13 +4,6 @@
 
 #include "install_archive.h"
 
-// The entry's destination path into buffer (MaxPath bytes): the folder of its destination
-// kind (TargetDir, WindowsDir, SystemDir) followed by its Name, or the Name alone for a full
-// path. Returns buffer, or null when the path does not fit, a relative Name would leave its
-// folder (a drive, a leading backslash, a ".." part) or a full-path Name is not "X:\..." or
-// "\\SERVER\...".
-char* ResolveDestination(InstallArchive& archive, const ArchiveEntry* entry, char* buffer);
-
 // Extracts the file entry called name. True on success, and when an installed file with a
 // version that is not older stays; false after Cancel, a damaged or unreadable entry, a
 // destination that cannot be written, no free scratch name, or a file in use that cannot be
