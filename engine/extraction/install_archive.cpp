@@ -1,4 +1,5 @@
-// The installation archive reader: volumes, disk prompts, reading across volumes, decoding.
+// The installation archive reader: volumes, disk prompts, reading across volumes, decoding,
+// and where each file entry goes.
 
 #include "install_archive.h"
 

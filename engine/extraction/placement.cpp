@@ -1,5 +1,5 @@
-// Placement of extracted files: destinations, version decisions, replacement at restart,
-// time stamps and attributes, and the free-space check.
+// Placement of extracted files: version decisions, replacement at restart, time stamps and
+// attributes, and the free-space check.
 
 #include "placement.h"
 

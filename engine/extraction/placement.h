@@ -1,5 +1,5 @@
-// Where extracted files go and how they get there: destinations, the version decision, files
-// in use replaced at the next Windows start, and the free-space check.
+// How extracted files get to their destinations (ResolveDestination, install_archive.h): the
+// version decision, files in use replaced at the next Windows start, and the free-space check.
 #pragma once
 
 #include "install_archive.h"
