@@ -11,7 +11,7 @@ set(NORVO_INCLUDE_MAP
   "engine/formats: engine/objects"
   "engine/ui: engine/support engine/resources"
   "engine/system: engine/formats engine/resources"
-  "engine/extraction: engine/system engine/ui"
+  "engine/extraction: engine/system"
   "engine/changes: engine/formats engine/ui"
   "engine/snapshot: engine/changes engine/system"
   "engine/crash: engine/ui engine/formats"

@@ -14,7 +14,7 @@ bool ReadLikeExtract(InstallArchive& archive, const char* name, std::string* byt
         return false;
     MemoryStream file;
     file.SizeLimit = 64u << 20;
-    bool read = archive.ExtractTo(entry, file, entry->Size - StoredFileHeaderSize) != nullptr;
+    bool read = archive.WriteFileTo(entry, file) != nullptr;
     if (bytes != nullptr)
         *bytes = file.Data;
     return read && !archive.Cancelled();

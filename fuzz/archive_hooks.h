@@ -47,6 +47,6 @@ private:
 };
 
 // What Extract reads of the file entry called name: FindFile, the stored-file header with
-// ReadData, the file's bytes with ExtractTo into memory (into *bytes when not null). False
+// ReadData, the file's bytes with WriteFileTo into memory (into *bytes when not null). False
 // where Extract would fail.
 bool ReadLikeExtract(InstallArchive& archive, const char* name, std::string* bytes);

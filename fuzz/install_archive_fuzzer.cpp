@@ -1,7 +1,7 @@
 // The setup engine's own reading of an installation archive, from arbitrary bytes: the real
 // InstallArchive opens the first volume and loads the directory (Init), then for every file
 // entry does what the extraction does before it writes: FindFile (switching volumes, with
-// disk prompts on a removable drive), ReadData of the stored-file header, ExtractTo into a
+// disk prompts on a removable drive), ReadData of the stored-file header, WriteFileTo into a
 // memory stream, with the data crossing into the next volumes where the entry continues.
 //
 // Input: two control bytes, then the volumes in the container of fuzz_support.h. They are

@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "extraction/install_archive.h"
+#include "app/engine_archive.h"
 #include "extraction/placement.h"
 #include "formats/codec/block_codec.h"
 #include "system/setup_state.h"
@@ -74,7 +74,7 @@ uint64_t FileSizeOf(const std::string& path)
 
 // The engine's archive, with the time spent in its progress, pumping, text-line and decoding
 // hooks added up. Without the window its progress, pumping and text-line hooks do nothing.
-class TimedArchive : public InstallArchive {
+class TimedArchive : public EngineArchive {
 public:
     bool Window = true;
     double ProgressSeconds = 0, IdleSeconds = 0, NotifySeconds = 0, DecodeSeconds = 0;
@@ -84,7 +84,7 @@ public:
         if (!Window)
             return;
         double start = Seconds();
-        InstallArchive::Progress(bytes);
+        EngineArchive::Progress(bytes);
         ProgressSeconds += Seconds() - start;
     }
     void Idle() override
@@ -92,7 +92,7 @@ public:
         if (!Window)
             return;
         double start = Seconds();
-        InstallArchive::Idle();
+        EngineArchive::Idle();
         IdleSeconds += Seconds() - start;
     }
     void Notify(const char* path) override
@@ -100,14 +100,14 @@ public:
         if (!Window)
             return;
         double start = Seconds();
-        InstallArchive::Notify(path);
+        EngineArchive::Notify(path);
         NotifySeconds += Seconds() - start;
     }
     int DecodeInto(DecodingContext* context, const uint8_t* block, const uint8_t** output,
                    uint32_t blockSize) override
     {
         double start = Seconds();
-        int produced = InstallArchive::DecodeInto(context, block, output, blockSize);
+        int produced = EngineArchive::DecodeInto(context, block, output, blockSize);
         DecodeSeconds += Seconds() - start;
         return produced;
     }

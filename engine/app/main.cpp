@@ -11,7 +11,7 @@
 #include "background_window.h"
 #include "crash/crash_handler.h"
 #include "crash/toolhelp.h"
-#include "extraction/install_archive.h"
+#include "engine_archive.h"
 #include "resources/resource_ids.h"
 #include "snapshot/state_store.h"
 #include "support/strings.h"
@@ -64,7 +64,7 @@ bool OpenSetupArchive()
     char path[MaxPath];
     StrCopy(path, SourceDir);
     StrAppendMax(path, "SETUP.I01", MaxPath - 1);
-    InstallArchive* archive = new InstallArchive();
+    InstallArchive* archive = new EngineArchive();
     if (!archive->Init(path)) {
         Free(archive);
         return false;

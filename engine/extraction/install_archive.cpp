@@ -1,54 +1,29 @@
-// The installation archive reader: volumes, disk prompts, reading across volumes, decoding.
+// The installation archive reader: volumes, disk prompts, reading across volumes, decoding,
+// and where each file entry goes.
 
 #include "install_archive.h"
 
 #include <string.h>
 
+#include "formats/archive/entry_data.h"
+#include "formats/archive/volume_frame.h"
 #include "formats/codec/block_codec.h"
 #include "objects/file_stream.h"
-#include "objects/resource_format.h"
 #include "resources/resource_ids.h"
 #include "support/memory.h"
 #include "support/strings.h"
-#include "ui/messagebox.h"
-#include "ui/progress.h"
-#include "ui/pump.h"
-#include "ui/texts.h"
+#include "system/setup_state.h"
 
 namespace {
 
 // Volumes are read-only for us and others may read them too.
 const uint16_t VolumeOpenMode = OpenRead | ShareRead;
 
-// Smallest volume the reader looks at: a header and at least the start of a trailer.
-const int32_t MinVolumeSize = 24;
-
-enum HeaderCheck { HeaderOk = 0, HeaderNotAVolume = IDS_INVALID_INSTALL_FILE,
-                   HeaderWrongVersion = IDS_WRONG_FILE_VERSION };
-
-// Reads the 23-byte header of the open volume; info and indexPos are set when it is one.
-int CheckHeader(FileStream& volume, VolumeInfo* info, int32_t* indexPos)
+// The message for a volume whose frame is damaged in its header (the user may put in another
+// disk and retry).
+UINT HeaderDamageMessage(int frameResult)
 {
-    ResourceHeader header;
-    if (volume.GetSize() < MinVolumeSize || !volume.Seek(0) || !volume.Read(&header, sizeof header)
-        || memcmp(header.Magic, ResourceMagic, sizeof header.Magic) != 0)
-        return HeaderNotAVolume;
-    if (header.Version != VolumeFormatVersion)
-        return HeaderWrongVersion;
-    ReadVolumeInfo((const uint8_t*)&header + VolumeInfoOffset, info);
-    *indexPos = (int32_t)header.IndexPos;
-    return HeaderOk;
-}
-
-// The last 8 bytes are "EndR" and the volume's exact size.
-bool TrailerMatches(FileStream& volume)
-{
-    int32_t size = volume.GetSize();
-    ResourceTrailer trailer;
-    return size >= MinVolumeSize && volume.Seek(size - VolumeTrailerSize)
-        && volume.Read(&trailer, sizeof trailer)
-        && memcmp(trailer.Magic, ResourceTrailerMagic, sizeof trailer.Magic) == 0
-        && (int32_t)trailer.TotalSize == size;
+    return frameResult == FrameWrongVersion ? IDS_WRONG_FILE_VERSION : IDS_INVALID_INSTALL_FILE;
 }
 
 // A damaged directory refuses the disk: installing from the part that loaded would report
@@ -92,6 +67,44 @@ char* SourceRootOf(const char* path)
     return StrDuplicate(root);
 }
 
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+// A relative name stays inside its folder: it does not start at a root, names no drive (nor
+// a stream after a colon), and has no part that Windows reads as "." or ".." (it drops the
+// trailing dots and spaces of a part, so "..." and ".. " count too).
+bool StaysInsideFolder(const char* name)
+{
+    if (IsSeparator(name[0]) || StrFindChar(name, ':') != nullptr)
+        return false;
+    const char* part = name;
+    for (const char* p = name;; p++) {
+        if (*p != 0 && !IsSeparator(*p))
+            continue;
+        bool onlyDotsAndSpaces = p > part;
+        bool hasDot = false;
+        for (const char* q = part; q < p; q++) {
+            hasDot = hasDot || *q == '.';
+            onlyDotsAndSpaces = onlyDotsAndSpaces && (*q == '.' || *q == ' ');
+        }
+        if (onlyDotsAndSpaces && hasDot)
+            return false;
+        if (*p == 0)
+            return true;
+        part = p + 1;
+    }
+}
+
+// "X:\..." or "\\SERVER\...": a full path never lands in the current directory.
+bool IsFullPath(const char* name)
+{
+    char letter = (char)(name[0] | 0x20);
+    return (letter >= 'a' && letter <= 'z' && name[1] == ':' && name[2] == '\\')
+        || (name[0] == '\\' && name[1] == '\\');
+}
+
 } // namespace
 
 InstallArchive::~InstallArchive()
@@ -116,31 +129,32 @@ bool InstallArchive::OpenVolume(const char* name, uint16_t mode)
     return Stream->Status == StreamOk;
 }
 
-void InstallArchive::Progress(int32_t bytes)
+void InstallArchive::Progress(int32_t)
 {
-    // Paced: a repaint and a pump for every block would cost as much as decoding it.
-    if (PaceProgress(bytes))
-        Idle();
 }
 
-int InstallArchive::Message(UINT id, const MessageArg* arguments, UINT flags)
+int InstallArchive::Message(UINT, const MessageArg*, UINT flags)
 {
-    return ShowMessage(TextId(id), arguments, flags, nullptr);
+    // The reader's own messages offer OK, OK and Cancel, Retry and Cancel, or Yes and No.
+    switch (flags & 0xF) {
+    case MB_OK: return IDOK;
+    case MB_YESNO: return IDNO;
+    default: return IDCANCEL;
+    }
 }
 
-int InstallArchive::MessageWithFile(UINT id, const char* fileName, UINT flags)
+int InstallArchive::MessageWithFile(UINT id, const char*, UINT flags)
 {
-    return ShowPathMessage(TextId(id), fileName, nullptr, nullptr, flags);
+    return InstallArchive::Message(id, nullptr, flags);
 }
 
 void InstallArchive::Idle()
 {
-    PumpMessages(ProgressWindow, false);
 }
 
 bool InstallArchive::Cancelled()
 {
-    return CancelRequested;
+    return false;
 }
 
 bool InstallArchive::BeginDecoding(DecodingContext** context)
@@ -167,9 +181,8 @@ int InstallArchive::DecodeInto(DecodingContext* context, const uint8_t* block,
     return DecodeBlock(block, blockSize, context->Output);
 }
 
-void InstallArchive::Notify(const char* path)
+void InstallArchive::Notify(const char*)
 {
-    PaceProgressText(path);
 }
 
 FileStream* InstallArchive::CreateDestination(const char* path)
@@ -180,6 +193,11 @@ FileStream* InstallArchive::CreateDestination(const char* path)
 FileStream* InstallArchive::OpenSource(const char* path)
 {
     return new FileStream(path, OpenRead | ShareRead);
+}
+
+const char* InstallArchive::DefaultTitle()
+{
+    return "";
 }
 
 bool InstallArchive::Init(const char* path)
@@ -193,15 +211,15 @@ bool InstallArchive::Init(const char* path)
         *dot = 0;
     }
 
-    VolumeInfo info = {};
-    bool opened = OpenVolume(path, VolumeOpenMode)
-        && CheckHeader(*Stream, &info, &IndexPos) == HeaderOk && info.LastVolume != 0
-        && TrailerMatches(*Stream) && Stream->Seek(IndexPos);
+    VolumeFrame frame;
+    bool opened = OpenVolume(path, VolumeOpenMode) && ReadVolumeFrame(*Stream, &frame) == FrameOk
+        && frame.Info.LastVolume != 0 && Stream->Seek((int32_t)frame.IndexPos);
     if (opened) {
-        MultiVolume = info.MultiVolume;
-        LastVolume = info.LastVolume;
-        CurrentVolume = info.VolumeNumber;
-        LastVolumeNumber = info.LastVolumeNumber;
+        IndexPos = (int32_t)frame.IndexPos;
+        MultiVolume = frame.Info.MultiVolume;
+        LastVolume = frame.Info.LastVolume;
+        CurrentVolume = frame.Info.VolumeNumber;
+        LastVolumeNumber = frame.Info.LastVolumeNumber;
         Directory = new ArchiveDirectory(*Stream);
         if (DirectoryIsWhole(*Stream, *Directory, CurrentVolume))
             return true;
@@ -238,7 +256,7 @@ const char* InstallArchive::Title()
         if (entry != nullptr && entry->Kind == EntryKindTitle)
             return entry->Name != nullptr ? entry->Name : "";
     }
-    return DefaultProductName();
+    return DefaultTitle();
 }
 
 ArchiveEntry* InstallArchive::FindFile(const char* name, uint16_t kind)
@@ -279,7 +297,6 @@ bool InstallArchive::SwitchVolume(unsigned number)
         return false;
     for (;;) {
         if (removable) {
-            MessageBeep(MB_ICONEXCLAMATION);
             MessageArg arguments[] = {(MessageArg)number, (MessageArg)SourceRoot};
             if (Message(IDS_INSERT_DISK, arguments, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
                 return false;
@@ -301,12 +318,16 @@ bool InstallArchive::SwitchVolume(unsigned number)
             return false;
         }
 
-        VolumeInfo info = {};
-        int32_t indexPos = 0;
-        UINT problem = (UINT)CheckHeader(*Stream, &info, &indexPos);
-        if (problem == HeaderOk && info.VolumeNumber != number)
+        // Another disk may be put in for a header that is not this volume's; a damaged
+        // trailer or position ends the switch.
+        VolumeFrame frame;
+        int framed = ReadVolumeFrame(*Stream, &frame);
+        UINT problem = 0;
+        if (IsFrameHeaderDamage(framed))
+            problem = HeaderDamageMessage(framed);
+        else if (frame.Info.VolumeNumber != number)
             problem = IDS_WRONG_DISK_NUMBER;
-        if (problem != HeaderOk) {
+        if (problem != 0) {
             CloseVolume();
             if (Message(problem, nullptr, MB_RETRYCANCEL | MB_ICONHAND) == IDRETRY)
                 continue;
@@ -314,27 +335,20 @@ bool InstallArchive::SwitchVolume(unsigned number)
         }
 
         CurrentVolume = (uint8_t)number;
-        LastVolume = info.LastVolume;
-        if (!TrailerMatches(*Stream)) {
+        LastVolume = frame.Info.LastVolume;
+        if (framed != FrameOk) {
             CloseVolume();
             Message(IDS_INSTALL_FILE_CORRUPTED, nullptr, MB_OK | MB_ICONHAND);
             return false;
         }
-        // IndexPos came with the header, so a read error there was already refused above.
-        IndexPos = indexPos;
+        IndexPos = (int32_t)frame.IndexPos;
         return true;
     }
 }
 
 int64_t InstallArchive::DataEnd(ArchiveEntry* entry)
 {
-    int32_t index = Directory->IndexOf(entry);
-    if (index >= 0 && index + 1 < Directory->Count) {
-        ArchiveEntry* next = Directory->Entry(index + 1);
-        if (next != nullptr && next->Disk == CurrentVolume)
-            return next->Offset;
-    }
-    return IndexPos;
+    return EntryDataEnd(*Directory, Directory->IndexOf(entry), CurrentVolume, (uint32_t)IndexPos);
 }
 
 bool InstallArchive::ReadPiece(void* buffer, uint32_t count)
@@ -352,28 +366,33 @@ ArchiveEntry* InstallArchive::ReadData(ArchiveEntry* entry, void* buffer, uint32
 {
     memset(buffer, 0, count);
     uint8_t* next = (uint8_t*)buffer;
+    int32_t index = Directory->IndexOf(entry);
+    VolumeInfo set = {MultiVolume, 0, 0, LastVolumeNumber};
     for (;;) {
         if (Stream == nullptr)
             return nullptr;
+        int32_t position = Stream->GetPos();
+        if (Stream->Status != StreamOk || position < 0)
+            return nullptr;
         // Never past the entry's data: beyond them lie the next entry's or the directory, and
-        // an entry that wants them has a damaged Offset or Size.
-        int64_t available = DataEnd(entry) - Stream->GetPos();
-        if (available < 0 || Stream->Status != StreamOk)
-            return nullptr; // the data begin past the end of their area: a damaged directory
-        if (count <= available)
-            return ReadPiece(next, count) ? entry : nullptr;
-        // Only the entry of a set that may continue goes on in the next volume.
-        if (MultiVolume == 0 || (entry->Flags & EntryMayContinue) == 0)
+        // an entry that wants them has a damaged Offset or Size. Data that begin past the end
+        // of their area, or run on past the last volume, come from a damaged directory.
+        DataStretch stretch;
+        int found = EntryStretchAt(*Directory, index, set, CurrentVolume, (uint32_t)IndexPos,
+                                   (uint32_t)position, count, &stretch);
+        if (found == StretchPastEnd || found == StretchMayNotGoOn)
             return nullptr;
+        if (!stretch.GoesOn)
+            return ReadPiece(next, stretch.Length) ? entry : nullptr;
 
-        if (available > 0 && !ReadPiece(next, (uint32_t)available))
+        if (stretch.Length > 0 && !ReadPiece(next, stretch.Length))
             return nullptr;
-        // Data that run on past the last volume come from a damaged directory.
-        if (CurrentVolume >= LastVolumeNumber || !SwitchVolume(CurrentVolume + 1u)
-            || !Stream->Seek(VolumeHeaderSize))
+        DataPlace place = ContinuationAfter(CurrentVolume);
+        if (found == StretchPastLastVolume || !SwitchVolume(place.Volume)
+            || !Stream->Seek((int32_t)place.Offset))
             return nullptr;
-        next += available;
-        count -= (uint32_t)available;
+        next += stretch.Length;
+        count -= stretch.Length;
     }
 }
 
@@ -441,4 +460,50 @@ void InstallArchive::CloseVolume()
 {
     ::Free(Stream);
     Stream = nullptr;
+}
+
+ArchiveEntry* InstallArchive::OpenFile(const char* name, char* path, StoredFileHeader* header)
+{
+    ArchiveEntry* entry = FindFile(name, EntryKindFile);
+    if (entry == nullptr || entry->Size < StoredFileHeaderSize)
+        return nullptr;
+    if (ResolveDestination(*this, entry, path) == nullptr)
+        return nullptr;
+    Notify(path);
+
+    uint8_t headerBytes[StoredFileHeaderSize];
+    if (ReadData(entry, headerBytes, sizeof headerBytes) == nullptr)
+        return nullptr;
+    ReadStoredFileHeader(headerBytes, header);
+    return entry;
+}
+
+ArchiveEntry* InstallArchive::WriteFileTo(ArchiveEntry* entry, ::Stream& destination)
+{
+    return ExtractTo(entry, destination, entry->StoredFileBytes());
+}
+
+void InstallArchive::PassOver(ArchiveEntry* entry)
+{
+    Progress((int32_t)entry->StoredFileBytes());
+}
+
+char* ResolveDestination(InstallArchive& archive, const ArchiveEntry* entry, char* buffer)
+{
+    const char* folder;
+    switch (entry->Destination()) {
+    case EntryInTargetDir: folder = archive.TargetDir; break;
+    case EntryInWindowsDir: folder = WindowsDir; break;
+    case EntryInSystemDir: folder = SystemDir; break;
+    default: folder = ""; break;
+    }
+    const char* name = entry->Name;
+    if (folder == nullptr || name == nullptr)
+        return nullptr;
+    if (entry->Destination() == EntryFullPath ? !IsFullPath(name) : !StaysInsideFolder(name))
+        return nullptr;
+    if (StrLength(folder) + StrLength(name) >= MaxPath)
+        return nullptr;
+    StrAppend(StrCopy(buffer, folder), name);
+    return buffer;
 }

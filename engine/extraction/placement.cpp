@@ -1,5 +1,5 @@
-// Placement of extracted files: destinations, version decisions, replacement at restart,
-// time stamps and attributes, and the free-space check.
+// Placement of extracted files: version decisions, replacement at restart, time stamps and
+// attributes, and the free-space check.
 
 #include "placement.h"
 
@@ -12,47 +12,8 @@
 #include "support/versions.h"
 #include "system/setup_state.h"
 #include "system/windows_ini.h"
-#include "ui/texts.h"
 
 namespace {
-
-bool IsSeparator(char c)
-{
-    return c == '\\' || c == '/';
-}
-
-// A relative name stays inside its folder: it does not start at a root, names no drive (nor
-// a stream after a colon), and has no part that Windows reads as "." or ".." (it drops the
-// trailing dots and spaces of a part, so "..." and ".. " count too).
-bool StaysInsideFolder(const char* name)
-{
-    if (IsSeparator(name[0]) || StrFindChar(name, ':') != nullptr)
-        return false;
-    const char* part = name;
-    for (const char* p = name;; p++) {
-        if (*p != 0 && !IsSeparator(*p))
-            continue;
-        bool onlyDotsAndSpaces = p > part;
-        bool hasDot = false;
-        for (const char* q = part; q < p; q++) {
-            hasDot = hasDot || *q == '.';
-            onlyDotsAndSpaces = onlyDotsAndSpaces && (*q == '.' || *q == ' ');
-        }
-        if (onlyDotsAndSpaces && hasDot)
-            return false;
-        if (*p == 0)
-            return true;
-        part = p + 1;
-    }
-}
-
-// "X:\..." or "\\SERVER\...": a full path never lands in the current directory.
-bool IsFullPath(const char* name)
-{
-    char letter = (char)(name[0] | 0x20);
-    return (letter >= 'a' && letter <= 'z' && name[1] == ':' && name[2] == '\\')
-        || (name[0] == '\\' && name[1] == '\\');
-}
 
 bool AnythingAt(const char* path)
 {
@@ -63,14 +24,6 @@ bool IsExistingFile(const char* path)
 {
     DWORD attributes = GetFileAttributesA(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-// Bytes a file entry occupies once extracted.
-uint32_t ExtractedSize(const ArchiveEntry* entry)
-{
-    if (entry->Blocks != nullptr)
-        return entry->Blocks->OriginalSize;
-    return entry->Size > StoredFileHeaderSize ? entry->Size - StoredFileHeaderSize : 0;
 }
 
 // Kilobytes as the free-space message shows them, without unit.
@@ -86,26 +39,6 @@ struct DriveNeed {
 };
 
 } // namespace
-
-char* ResolveDestination(InstallArchive& archive, const ArchiveEntry* entry, char* buffer)
-{
-    const char* folder;
-    switch (entry->Destination()) {
-    case EntryInTargetDir: folder = archive.TargetDir; break;
-    case EntryInWindowsDir: folder = WindowsDir; break;
-    case EntryInSystemDir: folder = SystemDir; break;
-    default: folder = ""; break;
-    }
-    const char* name = entry->Name;
-    if (folder == nullptr || name == nullptr)
-        return nullptr;
-    if (entry->Destination() == EntryFullPath ? !IsFullPath(name) : !StaysInsideFolder(name))
-        return nullptr;
-    if (StrLength(folder) + StrLength(name) >= MaxPath)
-        return nullptr;
-    StrAppend(StrCopy(buffer, folder), name);
-    return buffer;
-}
 
 namespace {
 
@@ -217,7 +150,7 @@ bool WritePending(InstallArchive& archive, ArchiveEntry* entry, const StoredFile
         Free(file);
         return false;
     }
-    bool copied = archive.ExtractTo(entry, *file, entry->Size - StoredFileHeaderSize) != nullptr;
+    bool copied = archive.WriteFileTo(entry, *file) != nullptr;
     SetFileDosTime(file->Handle, header.DosDateTime);
     bool done = copied && !archive.Cancelled();
     Free(file); // closed before its attributes may make it read-only
@@ -235,23 +168,15 @@ bool Extract(InstallArchive& archive, const char* name)
 {
     if (archive.Cancelled())
         return false;
-    ArchiveEntry* entry = archive.FindFile(name, EntryKindFile);
-    if (entry == nullptr || entry->Size < StoredFileHeaderSize)
-        return false;
     char path[MaxPath];
-    if (ResolveDestination(archive, entry, path) == nullptr)
-        return false;
-    archive.Notify(path);
-
-    uint8_t headerBytes[StoredFileHeaderSize];
-    if (archive.ReadData(entry, headerBytes, sizeof headerBytes) == nullptr)
-        return false;
     StoredFileHeader header;
-    ReadStoredFileHeader(headerBytes, &header);
+    ArchiveEntry* entry = archive.OpenFile(name, path, &header);
+    if (entry == nullptr)
+        return false;
 
     if (header.HasVersion != 0
         && !IsOlderVersion(path, header.ProductVersion, header.FileVersion)) {
-        archive.Progress((int32_t)(entry->Size - StoredFileHeaderSize));
+        archive.PassOver(entry);
         return true;
     }
 
@@ -289,7 +214,7 @@ bool CheckDiskSpace(InstallArchive& archive)
             d++;
         if (d == driveCount)
             needs[driveCount++] = {path[0], 0};
-        needs[d].Bytes += ExtractedSize(entry);
+        needs[d].Bytes += entry->ExtractedSize();
     }
 
     for (int d = 0; d < driveCount; d++) {

@@ -1,15 +1,8 @@
-// Where extracted files go and how they get there: destinations, the version decision, files
-// in use replaced at the next Windows start, and the free-space check.
+// How extracted files get to their destinations (ResolveDestination, install_archive.h): the
+// version decision, files in use replaced at the next Windows start, and the free-space check.
 #pragma once
 
 #include "install_archive.h"
-
-// The entry's destination path into buffer (MaxPath bytes): the folder of its destination
-// kind (TargetDir, WindowsDir, SystemDir) followed by its Name, or the Name alone for a full
-// path. Returns buffer, or null when the path does not fit, a relative Name would leave its
-// folder (a drive, a leading backslash, a ".." part) or a full-path Name is not "X:\..." or
-// "\\SERVER\...".
-char* ResolveDestination(InstallArchive& archive, const ArchiveEntry* entry, char* buffer);
 
 // Extracts the file entry called name. True on success, and when an installed file with a
 // version that is not older stays; false after Cancel, a damaged or unreadable entry, a

@@ -4,6 +4,8 @@
 set(NORVO_FORMATS_SOURCES
   archive/archive_format.cpp
   archive/archive_directory.cpp
+  archive/entry_data.cpp
+  archive/volume_frame.cpp
   codec/block_decoder.cpp
   codec/block_encoder.cpp
   inifile/text_file_model.cpp

@@ -15,7 +15,7 @@
 #include "app/installation.h"
 #include "app/shell_links.h"
 #include "dialog_driver.h"
-#include "extraction/install_archive.h"
+#include "app/engine_archive.h"
 #include "objects/file_stream.h"
 #include "product_checks.h"
 #include "resources/resource_ids.h"
@@ -44,7 +44,7 @@ public:
     }
 };
 
-class DiskTakenOut : public InstallArchive {
+class DiskTakenOut : public EngineArchive {
 public:
     FileStream* OpenSource(const char* path) override
     {
@@ -105,7 +105,7 @@ TEST_F(Installation, ReadMeCopiedFromTheDiskUnderItsOwnName)
             ASSERT_TRUE(SetFileAttributesA((disk_ + name).c_str(), c.attributes));
         }
 
-        InstallArchive archive;
+        EngineArchive archive;
         EXPECT_TRUE(CopyLooseFiles(archive));
         EXPECT_EQ(FilesIn(target_), c.copied);
         for (const std::string& name : c.copied)
@@ -134,7 +134,7 @@ TEST_F(Installation, ReadMeReplacesAnOlderCopyAndAFolderOfItsNameDoesNot)
         else
             ASSERT_TRUE(WriteTextFile(disk_ + "README.TXT", "new"));
         ASSERT_TRUE(WriteTextFile(target_ + "README.TXT", "an older and longer text"));
-        InstallArchive archive;
+        EngineArchive archive;
         EXPECT_TRUE(CopyLooseFiles(archive));
         EXPECT_EQ(ReadTextFile(target_ + "README.TXT"), c.copy);
         EXPECT_EQ(FilesIn(target_), std::vector<std::string>{"README.TXT"});
@@ -363,7 +363,7 @@ TEST_F(Installation, UntitledArchiveAndAFailedSnapshot)
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     StartUiKit();
     EnsureKitClasses();
-    InstallArchive* archive = new InstallArchive();
+    InstallArchive* archive = new EngineArchive();
     archive->Directory = new ArchiveDirectory(4, 4);
     SetupArchive = archive;
     ASSERT_TRUE(WriteTextFile(scratch_.path() + "blocked", "a file"));

@@ -14,7 +14,7 @@
 #include "app/engine_main.h"
 #include "app/wizard_pages.h"
 #include "dialog_driver.h"
-#include "extraction/install_archive.h"
+#include "app/engine_archive.h"
 #include "resources/resource_ids.h"
 #include "support/strings.h"
 #include "system/setup_state.h"
@@ -275,7 +275,7 @@ class FolderCheck : public testing::Test {
 protected:
     void SetUp() override
     {
-        archive_ = new InstallArchive();
+        archive_ = new EngineArchive();
         archive_->Directory = new ArchiveDirectory(4, 4); // nothing to place: room enough
         SetupArchive = archive_;
         ASSERT_NE(page_.window, nullptr);

@@ -16,7 +16,7 @@ int ScriptedArchive::Message(UINT id, const MessageArg* arguments, UINT flags)
     FormatMessageText(text, sizeof text, TextId(id), arguments);
     shown.push_back({id, text, flags});
     if (realBoxes)
-        return InstallArchive::Message(id, arguments, flags);
+        return EngineArchive::Message(id, arguments, flags);
     if (answer)
         return answer(shown.back());
     UINT set = flags & 0xF;
@@ -27,7 +27,7 @@ int ScriptedArchive::MessageWithFile(UINT id, const char* fileName, UINT flags)
 {
     shown.push_back({id, fileName, flags});
     if (realBoxes)
-        return InstallArchive::MessageWithFile(id, fileName, flags);
+        return EngineArchive::MessageWithFile(id, fileName, flags);
     if (answer)
         return answer(shown.back());
     return IDCANCEL;

@@ -9,7 +9,7 @@
 #include <vector>
 #include <windows.h>
 
-#include "extraction/install_archive.h"
+#include "app/engine_archive.h"
 
 // A message the archive showed: its id, the text as the user would read it (a file message:
 // the file's name), the box's flags.
@@ -22,7 +22,7 @@ struct ShownMessage {
 // An archive without windows: messages are recorded and answered by `answer` (by default
 // Cancel where the box has it, else OK), progress is summed, and Cancel is requested once
 // the progress reaches cancelAt.
-class ScriptedArchive : public InstallArchive {
+class ScriptedArchive : public EngineArchive {
 public:
     std::vector<ShownMessage> shown;
     std::function<int(const ShownMessage&)> answer;

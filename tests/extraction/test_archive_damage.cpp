@@ -141,6 +141,76 @@ TEST(ArchiveDamage, BrokenNextVolumeEndsTheSwitchWithItsMessage)
     }
 }
 
+// The header's positions must agree with the file: TrailerPos where the trailer is, IndexPos
+// inside the data area. A first volume that breaks either does not open; a later one ends the
+// switch with the damaged-volume message, without Retry.
+TEST(ArchiveDamage, FramePositionsThatDisagreeWithTheFileAreRefused)
+{
+    const int64_t kTrailerPosOffset = 15;
+    const int64_t kIndexPosOffset = 19;
+    auto setU32 = [](const std::string& path, int64_t at, uint32_t value) {
+        std::string bytes = FileBytes(path);
+        if (at + 4 > (int64_t)bytes.size())
+            return false;
+        memcpy(&bytes[(size_t)at], &value, 4);
+        return WriteBytes(path, bytes);
+    };
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string& volume)> damage;
+    };
+    const Case cases[] = {
+        {"TrailerPos one byte late", [&](const std::string& v) {
+             return setU32(v, kTrailerPosOffset, (uint32_t)FileBytes(v).size() - 7); }},
+        {"TrailerPos one byte early", [&](const std::string& v) {
+             return setU32(v, kTrailerPosOffset, (uint32_t)FileBytes(v).size() - 9); }},
+        {"IndexPos inside the trailer", [&](const std::string& v) {
+             return setU32(v, kIndexPosOffset, (uint32_t)FileBytes(v).size() - 7); }},
+        {"IndexPos inside the header", [&](const std::string& v) {
+             return setU32(v, kIndexPosOffset, 22); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            ScratchDir scratch;
+            ASSERT_TRUE(CopyArchive("reader-small", scratch.path()));
+            ASSERT_TRUE(c.damage(scratch / "SETUP.I01"));
+            ScriptedArchive archive;
+            EXPECT_FALSE(archive.Init((scratch / "SETUP.I01").c_str()));
+            EXPECT_EQ(archive.Stream, nullptr);
+        }
+        ScratchDir scratch;
+        Destinations destinations(scratch);
+        std::string dir = scratch / "disk\\";
+        ASSERT_TRUE(CreateDirectoryTree(dir) && CopyArchive("reader-small", dir));
+        ASSERT_TRUE(c.damage(dir + "SETUP.I02"));
+        ScriptedArchive archive;
+        ASSERT_TRUE(archive.Init((dir + "SETUP.I01").c_str()));
+        archive.SetTargetDir(destinations.target.c_str());
+        int answers = 0;
+        archive.answer = [&](const ShownMessage&) { return answers++ == 0 ? IDRETRY : IDCANCEL; };
+        EXPECT_FALSE(ExtractAll(archive));
+        EXPECT_EQ(archive.ShownIds(), std::vector<UINT>{IDS_INSTALL_FILE_CORRUPTED});
+        EXPECT_EQ(archive.Stream, nullptr);
+    }
+}
+
+// The reader alone, without the engine's windows: a missing volume is not waited for. Its
+// message is answered Cancel, and the extraction fails instead of asking again.
+TEST(ArchiveDamage, TheReaderAloneGivesUpAtAMissingVolume)
+{
+    ScratchDir scratch;
+    Destinations destinations(scratch);
+    std::string dir = scratch / "disk\\";
+    ASSERT_TRUE(CreateDirectoryTree(dir) && CopyArchive("reader-small", dir));
+    ASSERT_TRUE(DeleteFileA((dir + "SETUP.I02").c_str()));
+    InstallArchive archive;
+    ASSERT_TRUE(archive.Init((dir + "SETUP.I01").c_str()));
+    archive.SetTargetDir(destinations.target.c_str());
+    EXPECT_FALSE(ExtractAll(archive));
+    EXPECT_EQ(archive.Stream, nullptr);
+}
+
 TEST(ArchiveDamage, RetryFindsTheVolumeOnceItIsThere)
 {
     for (bool folderGone : {false, true}) {

@@ -96,7 +96,7 @@ TEST_F(CdromSource, MissingVolumeOffersRetryAndCancel)
 TEST_F(CdromSource, DefaultHooksDriveTheProgressWindow)
 {
     StandInBackground background;
-    InstallArchive archive;
+    EngineArchive archive;
     ASSERT_TRUE(archive.Init("E:\\SETUP.I01"));
     archive.SetTargetDir(target_.c_str());
     ASSERT_TRUE(OpenProgress(nullptr, "Installing Norvo Span Test ..."));

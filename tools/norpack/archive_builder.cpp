@@ -16,7 +16,7 @@
 #include "pe_version.h"
 #include "progress_bar.h"
 #include "support/strings.h"
-#include "volume_frame.h"
+#include "formats/archive/volume_frame.h"
 
 namespace {
 

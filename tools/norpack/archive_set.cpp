@@ -7,6 +7,7 @@
 
 #include "dos_time.h"
 #include "entry_names.h"
+#include "formats/archive/entry_data.h"
 #include "formats/codec/block_codec.h"
 #include "host_files.h"
 #include "message_texts.h"
@@ -42,7 +43,52 @@ bool HeaderCanBePlaced(const StoredFileHeader& header, std::string* problem)
     return true;
 }
 
+std::string Text(const char* format, unsigned long a, unsigned long b = 0, unsigned long c = 0)
+{
+    char text[200];
+    snprintf(text, sizeof text, format, a, b, c);
+    return text;
+}
+
 } // namespace
+
+bool CheckVolumeFrame(Stream& stream, VolumeFrame* frame, std::string* problem)
+{
+    int result = ReadVolumeFrame(stream, frame);
+    uint32_t trailerAt = frame->FileSize - VolumeTrailerSize;
+    switch (result) {
+    case FrameOk:
+        return true;
+    case FrameUnreadable:
+        *problem = "cannot be read (" + ErrorText(stream.ErrorInfo) + ")";
+        break;
+    case FrameTooShort:
+        *problem = Text("is too short for an archive volume (%lu bytes)", frame->FileSize);
+        break;
+    case FrameNotAVolume:
+        *problem = "is not an archive volume (no \"Gnom\" header)";
+        break;
+    case FrameWrongVersion:
+        *problem = Text("has format version 0x%04lX, not 0x0200", frame->Version);
+        break;
+    case FrameNoTrailer:
+        *problem = "has no \"EndR\" trailer at its end";
+        break;
+    case FrameSizeMismatch:
+        *problem = Text("has a trailer that gives its size as %lu bytes, but it has %lu",
+                        frame->TotalSize, frame->FileSize);
+        break;
+    case FrameTrailerMisplaced:
+        *problem = Text("has a header that puts the trailer at %lu, but it is at %lu",
+                        frame->TrailerPos, trailerAt);
+        break;
+    default:
+        *problem = Text("has IndexPos %lu outside its data area (%lu to %lu)", frame->IndexPos,
+                        VolumeHeaderSize, trailerAt);
+        break;
+    }
+    return false;
+}
 
 ArchiveSet::~ArchiveSet()
 {
@@ -64,7 +110,7 @@ bool ArchiveSet::Open(const char* path, std::string* error)
         return false;
     }
     std::string problem;
-    if (!ReadVolumeFrame(stream, &First, &problem)) {
+    if (!CheckVolumeFrame(stream, &First, &problem)) {
         *error = FirstPath + ": " + problem;
         return false;
     }
@@ -129,7 +175,7 @@ bool ArchiveSet::Frame(unsigned number, VolumeFrame* frame, std::string* error)
         }
         VolumeFrame checked;
         std::string problem;
-        if (!ReadVolumeFrame(stream, &checked, &problem)) {
+        if (!CheckVolumeFrame(stream, &checked, &problem)) {
             *error = path + ": " + problem;
             return false;
         }
@@ -161,20 +207,6 @@ std::string ArchiveSet::Describe(int32_t index)
     return text + PrintableText(entry->Name) + ")";
 }
 
-bool ArchiveSet::DataEnd(int32_t index, unsigned volume, uint32_t* end, std::string* error)
-{
-    VolumeFrame frame;
-    if (!Frame(volume, &frame, error))
-        return false;
-    *end = frame.IndexPos;
-    if (index + 1 < Directory->Count) {
-        ArchiveEntry* next = Directory->Entry(index + 1);
-        if (next->Disk == volume)
-            *end = next->Offset;
-    }
-    return true;
-}
-
 bool ArchiveSet::Locate(int32_t index, std::vector<DataPiece>* pieces, std::string* error)
 {
     pieces->clear();
@@ -192,8 +224,7 @@ bool ArchiveSet::Locate(int32_t index, std::vector<DataPiece>* pieces, std::stri
             + NumberText(frame.IndexPos) + ")";
         return false;
     }
-    bool mayContinue = First.Info.MultiVolume != 0 && (entry->Flags & EntryMayContinue) != 0;
-    if (!mayContinue) {
+    if (!EntryMayGoOn(*entry, First.Info.MultiVolume)) {
         if (entry->Size > frame.IndexPos - entry->Offset) {
             *error = Describe(index) + ": its " + NumberText(entry->Size) + " bytes at "
                 + NumberText(entry->Offset) + " run past the data area of volume "
@@ -206,30 +237,32 @@ bool ArchiveSet::Locate(int32_t index, std::vector<DataPiece>* pieces, std::stri
 
     uint32_t position = entry->Offset, left = entry->Size;
     for (;;) {
-        uint32_t end;
-        if (!DataEnd(index, volume, &end, &problem)) {
+        if (!Frame(volume, &frame, &problem)) {
             *error = Describe(index) + ": its data cannot be reached: " + problem;
             return false;
         }
-        if (end < position) {
-            *error = Describe(index) + ": the next entry begins at " + NumberText(end)
+        DataStretch stretch;
+        int found = EntryStretchAt(*Directory, index, First.Info, volume, frame.IndexPos,
+                                   position, left, &stretch);
+        if (found == StretchPastEnd) {
+            *error = Describe(index) + ": the next entry begins at " + NumberText(stretch.End)
                 + " in volume " + NumberText(volume) + ", before this one's data at "
                 + NumberText(position);
             return false;
         }
-        uint32_t take = end - position < left ? end - position : left;
-        if (take != 0)
-            pieces->push_back({volume, position, take});
-        left -= take;
-        if (left == 0)
+        if (stretch.Length != 0)
+            pieces->push_back({volume, position, stretch.Length});
+        left -= stretch.Length;
+        if (!stretch.GoesOn)
             return true;
-        if (volume + 1 >= frames_.size()) {
+        if (found == StretchPastLastVolume) {
             *error = Describe(index) + ": " + NumberText(left)
                 + " bytes of its data lie past the last volume";
             return false;
         }
-        volume++;
-        position = VolumeHeaderSize;
+        DataPlace place = ContinuationAfter(volume);
+        volume = place.Volume;
+        position = place.Offset;
     }
 }
 
@@ -241,8 +274,9 @@ bool ArchiveSet::FollowsOn(int32_t index, const std::vector<DataPiece>& pieces,
     if (!Frame(*volume, &frame, error))
         return false;
     bool full = *end == frame.IndexPos;
+    DataPlace continuation = ContinuationAfter(*volume);
     bool follows = (entry->Disk == *volume && entry->Offset == *end)
-        || (full && entry->Disk == *volume + 1 && entry->Offset == VolumeHeaderSize);
+        || (full && entry->Disk == continuation.Volume && entry->Offset == continuation.Offset);
     if (!follows) {
         std::string where = "volume " + NumberText(entry->Disk) + ", offset "
             + NumberText(entry->Offset);
@@ -318,8 +352,7 @@ bool ArchiveSet::Check(ArchiveTotals* totals, std::string* error)
         if (!ReadEntry(i, &header, nullptr, error))
             return false;
         totals->Files++;
-        totals->Bytes += entry->Blocks != nullptr ? entry->Blocks->OriginalSize
-                                                  : entry->Size - StoredFileHeaderSize;
+        totals->Bytes += entry->ExtractedSize();
     }
 
     VolumeFrame frame;
@@ -418,7 +451,7 @@ bool ArchiveSet::ReadEntry(int32_t index, StoredFileHeader* header, DataSink* si
         return false;
     }
 
-    uint32_t stored = entry->Size - StoredFileHeaderSize;
+    uint32_t stored = entry->StoredFileBytes();
     uint64_t position = StoredFileHeaderSize;
     std::vector<uint8_t> chunk((size_t)MaxBlockSize > kStoredChunk ? (size_t)MaxBlockSize
                                                                   : kStoredChunk);

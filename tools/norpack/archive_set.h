@@ -1,6 +1,7 @@
 // An archive opened for looking into it, from its first volume: the volumes' framing checked
 // as each one is needed, the directory loaded from the first volume, each entry's stored
-// data located across volumes by the rules the engine reads them with, and read and decoded.
+// data located across volumes by the engine's own rule (formats/archive/entry_data.h), and
+// read and decoded.
 // Every position comes from the archive, so every one is checked before it is used: a
 // damaged or hostile archive gives a message, never a read outside a volume's data.
 #pragma once
@@ -11,9 +12,13 @@
 #include <vector>
 
 #include "formats/archive/archive_directory.h"
-#include "volume_frame.h"
+#include "formats/archive/volume_frame.h"
 
 class FileStream;
+
+// ReadVolumeFrame in norpack's words: false with *problem saying what is wrong (a sentence
+// without the file's name).
+bool CheckVolumeFrame(Stream& stream, VolumeFrame* frame, std::string* problem);
 
 // A stretch of an entry's stored data inside one volume.
 struct DataPiece {
@@ -98,7 +103,4 @@ private:
     // volume it continues from is full. Moves (volume, end) past its data.
     bool FollowsOn(int32_t index, const std::vector<DataPiece>& pieces, unsigned* volume,
                    uint32_t* end, std::string* error);
-    // The end of volume's data area for the entry at index: the next entry's Offset when it
-    // begins in that volume, otherwise the volume's IndexPos.
-    bool DataEnd(int32_t index, unsigned volume, uint32_t* end, std::string* error);
 };

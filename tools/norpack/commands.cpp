@@ -392,7 +392,7 @@ int RunDump(int argc, char** argv)
                info.LastVolumeNumber, info.MultiVolume, info.LastVolume);
         VolumeFrame frame;
         std::string problem;
-        if (!ReadVolumeFrame(stream, &frame, &problem))
+        if (!CheckVolumeFrame(stream, &frame, &problem))
             return Fail(std::string(path) + ": " + problem);
         if (info.VolumeNumber != 1 || info.LastVolume == 0) {
             printf("data area 23 to %lu; no directory in this volume\n",

@@ -14,8 +14,7 @@ set(NORVO_NORPACK_SOURCES
   ${NORVO_NORPACK_DIR}/message_texts.cpp
   ${NORVO_NORPACK_DIR}/pe_version.cpp
   ${NORVO_NORPACK_DIR}/progress_bar.cpp
-  ${NORVO_NORPACK_DIR}/symbol_map.cpp
-  ${NORVO_NORPACK_DIR}/volume_frame.cpp)
+  ${NORVO_NORPACK_DIR}/symbol_map.cpp)
 set(NORVO_NORPACK_MAIN ${NORVO_NORPACK_DIR}/norpack.cpp)
 
 # Host targets <name>_kit, <name>_core and the program <name>, compiled with the caller

@@ -1,7 +1,7 @@
-// Host builds only: stand-ins for the drive types, the beep, critical sections, thread-local
-// slots and the registry (an empty one) that the engine's readers of outside files link
-// against when the fuzz targets build them. Nothing here is reached on their paths but the
-// drive type and the beep of a disk prompt, and the slot of the table's reading depth.
+// Host builds only: stand-ins for the drive types, critical sections, thread-local slots and
+// the registry (an empty one) that the engine's readers of outside files link against when
+// the fuzz targets build them. Nothing here is reached on their paths but the drive type of
+// a disk prompt and the slot of the table's reading depth.
 
 #include "windows.h"
 
@@ -66,11 +66,6 @@ UINT GetDriveTypeA(LPCSTR rootPath)
     if (letter < 'a' || letter > 'z')
         return DRIVE_NO_ROOT_DIR;
     return letter == 'a' || letter == 'b' ? DRIVE_REMOVABLE : DRIVE_FIXED;
-}
-
-BOOL MessageBeep(UINT)
-{
-    return TRUE;
 }
 
 LONG RegOpenKeyExA(HKEY, LPCSTR, DWORD, REGSAM, PHKEY result)

@@ -171,7 +171,6 @@ BOOL TlsSetValue(DWORD index, LPVOID value);
 // "A:\" and "B:\" are removable, the other letters fixed, anything else no root: a path
 // "A:/..." is a folder named "A:" here, which is how a host program plays a floppy.
 UINT GetDriveTypeA(LPCSTR rootPath);
-BOOL MessageBeep(UINT type);
 
 // An empty registry: no key opens, none can be made.
 #define HKEY_CLASSES_ROOT ((HKEY)(ULONG_PTR)0x80000000u)

@@ -59,6 +59,17 @@ public:
 
     uint16_t Destination() const { return Flags & EntryDestinationMask; }
     bool IsCompressed() const { return (Flags & EntryCompressedMask) != 0; }
+    // The stored bytes after the stored-file header: the file bytes or the blocks (0 when
+    // Size is smaller than the header).
+    uint32_t StoredFileBytes() const
+    {
+        return Size > StoredFileHeaderSize ? Size - StoredFileHeaderSize : 0;
+    }
+    // The file's size once extracted: its block list's OriginalSize, or its stored bytes.
+    uint32_t ExtractedSize() const
+    {
+        return Blocks != nullptr ? Blocks->OriginalSize : StoredFileBytes();
+    }
 };
 
 enum { MaxEntryName = 255 };
