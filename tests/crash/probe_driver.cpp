@@ -40,9 +40,20 @@ ProbeRun::ProbeRun(const ScratchDir& dir, const char* scenario)
     std::string commandLine = "\"" + program + "\" " + scenario;
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
-    if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        dir.path().c_str(), &startup, &process_)) {
-        ADD_FAILURE() << "CRASHPRB.EXE did not start";
+    // The probe of the run before may still be on its way out of the system, its image with
+    // it (seen under Wine on a loaded machine): a start that fails is tried again for a while.
+    bool started = false;
+    DWORD error = 0;
+    for (DWORD waited = 0; !started && waited < kWaitMs; waited += 100) {
+        started = CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0,
+                                 nullptr, dir.path().c_str(), &startup, &process_) != 0;
+        if (!started) {
+            error = GetLastError();
+            Sleep(100);
+        }
+    }
+    if (!started) {
+        ADD_FAILURE() << "CRASHPRB.EXE did not start (error " << error << ")";
         process_ = {};
         return;
     }
