@@ -20,6 +20,37 @@ namespace {
 
 const int64_t kLastVolumeOffset = 8;
 const int64_t kVersionOffset = 5;
+const int64_t kTrailerPosOffset = 15;
+const int64_t kIndexPosOffset = 19;
+
+// A u32 of the header at `at` set to value.
+bool SetU32(const std::string& path, int64_t at, uint32_t value)
+{
+    std::string bytes = FileBytes(path);
+    if (at + 4 > (int64_t)bytes.size())
+        return false;
+    memcpy(&bytes[(size_t)at], &value, 4);
+    return WriteBytes(path, bytes);
+}
+
+// The header's positions set to disagree with the file: TrailerPos off the trailer by one
+// byte either way, IndexPos inside the trailer or inside the header.
+bool TrailerPosLate(const std::string& p)
+{
+    return SetU32(p, kTrailerPosOffset, (uint32_t)FileBytes(p).size() - 7);
+}
+bool TrailerPosEarly(const std::string& p)
+{
+    return SetU32(p, kTrailerPosOffset, (uint32_t)FileBytes(p).size() - 9);
+}
+bool IndexPosInTrailer(const std::string& p)
+{
+    return SetU32(p, kIndexPosOffset, (uint32_t)FileBytes(p).size() - 7);
+}
+bool IndexPosInHeader(const std::string& p)
+{
+    return SetU32(p, kIndexPosOffset, 22);
+}
 
 // Where the directory of a first volume begins.
 int64_t IndexPosOf(const std::string& volume)
@@ -27,7 +58,7 @@ int64_t IndexPosOf(const std::string& volume)
     std::string bytes = FileBytes(volume);
     int32_t indexPos = 0;
     if (bytes.size() >= 23)
-        memcpy(&indexPos, bytes.data() + 19, 4);
+        memcpy(&indexPos, bytes.data() + kIndexPosOffset, 4);
     return indexPos;
 }
 
@@ -71,6 +102,10 @@ TEST(ArchiveDamage, FirstVolumeThatIsNotWholeDoesNotOpen)
              memcpy(&bytes[bytes.size() - 4], &size, 4);
              return WriteBytes(p, bytes);
          }},
+        {"TrailerPos one byte late", TrailerPosLate},
+        {"TrailerPos one byte early", TrailerPosEarly},
+        {"IndexPos inside the trailer", IndexPosInTrailer},
+        {"IndexPos inside the header", IndexPosInHeader},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,6 +149,14 @@ TEST(ArchiveDamage, BrokenNextVolumeEndsTheSwitchWithItsMessage)
         {"truncated", [](const std::string& d) {
              return TruncateFile(d + "SETUP.I02", (int64_t)FileBytes(d + "SETUP.I02").size() - 100); },
          IDS_INSTALL_FILE_CORRUPTED, MB_OK | MB_ICONHAND, false},
+        {"TrailerPos one byte late", [](const std::string& d) { return TrailerPosLate(d + "SETUP.I02"); },
+         IDS_INSTALL_FILE_CORRUPTED, MB_OK | MB_ICONHAND, false},
+        {"TrailerPos one byte early", [](const std::string& d) { return TrailerPosEarly(d + "SETUP.I02"); },
+         IDS_INSTALL_FILE_CORRUPTED, MB_OK | MB_ICONHAND, false},
+        {"IndexPos inside the trailer", [](const std::string& d) { return IndexPosInTrailer(d + "SETUP.I02"); },
+         IDS_INSTALL_FILE_CORRUPTED, MB_OK | MB_ICONHAND, false},
+        {"IndexPos inside the header", [](const std::string& d) { return IndexPosInHeader(d + "SETUP.I02"); },
+         IDS_INSTALL_FILE_CORRUPTED, MB_OK | MB_ICONHAND, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,60 +181,6 @@ TEST(ArchiveDamage, BrokenNextVolumeEndsTheSwitchWithItsMessage)
         if (c.id == IDS_FILE_NOT_FOUND)
             EXPECT_EQ(archive.shown[0].text, dir + "SETUP.I02") << "the volume's file is named";
         EXPECT_EQ(archive.Stream, nullptr) << "no volume stays open after a failed switch";
-    }
-}
-
-// The header's positions must agree with the file: TrailerPos where the trailer is, IndexPos
-// inside the data area. A first volume that breaks either does not open; a later one ends the
-// switch with the damaged-volume message, without Retry.
-TEST(ArchiveDamage, FramePositionsThatDisagreeWithTheFileAreRefused)
-{
-    const int64_t kTrailerPosOffset = 15;
-    const int64_t kIndexPosOffset = 19;
-    auto setU32 = [](const std::string& path, int64_t at, uint32_t value) {
-        std::string bytes = FileBytes(path);
-        if (at + 4 > (int64_t)bytes.size())
-            return false;
-        memcpy(&bytes[(size_t)at], &value, 4);
-        return WriteBytes(path, bytes);
-    };
-    struct Case {
-        const char* name;
-        std::function<bool(const std::string& volume)> damage;
-    };
-    const Case cases[] = {
-        {"TrailerPos one byte late", [&](const std::string& v) {
-             return setU32(v, kTrailerPosOffset, (uint32_t)FileBytes(v).size() - 7); }},
-        {"TrailerPos one byte early", [&](const std::string& v) {
-             return setU32(v, kTrailerPosOffset, (uint32_t)FileBytes(v).size() - 9); }},
-        {"IndexPos inside the trailer", [&](const std::string& v) {
-             return setU32(v, kIndexPosOffset, (uint32_t)FileBytes(v).size() - 7); }},
-        {"IndexPos inside the header", [&](const std::string& v) {
-             return setU32(v, kIndexPosOffset, 22); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        {
-            ScratchDir scratch;
-            ASSERT_TRUE(CopyArchive("reader-small", scratch.path()));
-            ASSERT_TRUE(c.damage(scratch / "SETUP.I01"));
-            ScriptedArchive archive;
-            EXPECT_FALSE(archive.Init((scratch / "SETUP.I01").c_str()));
-            EXPECT_EQ(archive.Stream, nullptr);
-        }
-        ScratchDir scratch;
-        Destinations destinations(scratch);
-        std::string dir = scratch / "disk\\";
-        ASSERT_TRUE(CreateDirectoryTree(dir) && CopyArchive("reader-small", dir));
-        ASSERT_TRUE(c.damage(dir + "SETUP.I02"));
-        ScriptedArchive archive;
-        ASSERT_TRUE(archive.Init((dir + "SETUP.I01").c_str()));
-        archive.SetTargetDir(destinations.target.c_str());
-        int answers = 0;
-        archive.answer = [&](const ShownMessage&) { return answers++ == 0 ? IDRETRY : IDCANCEL; };
-        EXPECT_FALSE(ExtractAll(archive));
-        EXPECT_EQ(archive.ShownIds(), std::vector<UINT>{IDS_INSTALL_FILE_CORRUPTED});
-        EXPECT_EQ(archive.Stream, nullptr);
     }
 }
 

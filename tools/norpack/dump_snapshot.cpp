@@ -73,9 +73,6 @@ private:
     }
 };
 
-// A deeper registry copy than this is no registry (the table's bound: MaxTableDepth).
-const int kMaxKeyDepth = RegistryMaxKeyDepth;
-
 // "0x0100" for 256.
 std::string Hex4(unsigned value)
 {
@@ -298,7 +295,7 @@ struct KeyCounts {
 // A key's subkeys and values, after its name and state.
 void ParseKeyBody(RecordReader& in, KeyCounts* counts, int depth)
 {
-    if (depth > kMaxKeyDepth) {
+    if (depth > RegistryMaxKeyDepth) {
         in.Fail("keys nested deeper than a registry holds them");
         return;
     }
